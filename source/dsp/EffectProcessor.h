@@ -1,0 +1,56 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+
+namespace Quorvane
+{
+
+/** Base of every effect of the chain. The base itself is the pass-through "THRU":
+    it processes nothing, so the audio leaves the block as it came in. */
+class EffectProcessor
+{
+public:
+    virtual ~EffectProcessor() = default;
+
+    /** Called from prepareToPlay with the host's rate and maximum block size. The only
+        time an effect's state returns to its initial values. */
+    virtual void reset(double sampleRate, int blockSize);
+
+    /** Processes buffer in place. controls holds X in channel 0 and Y in channel 1, one
+        value per sample; playHead may be null. */
+    virtual void process(juce::AudioBuffer<float>& buffer,
+                         const juce::AudioBuffer<float>& controls,
+                         juce::AudioPlayHead* playHead);
+};
+
+/** The kernels' double-precision input (L, R, X, Y) and output (L, R) buffers. */
+class GenBufferWrapper
+{
+public:
+    juce::AudioBuffer<double> inputBuffer { 4, 0 };
+    juce::AudioBuffer<double> outputBuffer { 2, 0 };
+
+    void prepareInputBuffer(const juce::AudioBuffer<float>& audio, const juce::AudioBuffer<float>& controls)
+    {
+        prepareInputBuffer(audio, controls, 0, audio.getNumSamples());
+    }
+
+    void getDataFromOutputBuffer(juce::AudioBuffer<float>& audio) const
+    {
+        getDataFromOutputBuffer(audio, 0, audio.getNumSamples());
+    }
+
+    /** Converts samples [start, start + n) of the audio and controls into the first n samples
+        of the input buffer. */
+    void prepareInputBuffer(const juce::AudioBuffer<float>& audio, const juce::AudioBuffer<float>& controls,
+                            int start, int n);
+
+    /** Writes the first n output samples back to samples [start, start + n) of audio. */
+    void getDataFromOutputBuffer(juce::AudioBuffer<float>& audio, int start, int n) const;
+
+    /** Samples every channel can hold; 0 when some channel has no storage. */
+    int capacity() const noexcept;
+};
+
+} // namespace Quorvane

@@ -1,0 +1,112 @@
+#pragma once
+
+// The skeleton every kernel-based effect shares: it owns the kernel State and the double
+// buffers, reads the tempo for the tempo-synced kernels, keeps the sticky error code and
+// copies the kernel's output back. A kernel only provides its State with reset() and
+// process(in, out, n).
+
+#include "dsp/EffectProcessor.h"
+#include "dsp/KernelRuntime.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+namespace Quorvane
+{
+
+/** The host tempo as the tempo kernels see it: 120 without a play head or tempo,
+    clamped to 20..999. */
+double readKernelTempo(juce::AudioPlayHead* playHead);
+
+template <class KernelStateType>
+class KernelProcessor : public EffectProcessor
+{
+public:
+    using State = KernelStateType;
+    static constexpr int errorMissingBuffer = 101;
+
+    KernelProcessor() : kernelState(std::make_unique<State>())
+    {
+        auto& s = *kernelState;
+        s.sampleRate = 44100.0;
+        s.vectorSize = 64;
+        if constexpr (State::usesTempo)
+        {
+            s.numParams = 1;
+            s.params = std::make_unique<KernelParamInfo[]>(1);
+            s.params[0] = tempoParamInfo;
+        }
+        resetKernel();
+    }
+
+    void reset(double sampleRate, int blockSize) override
+    {
+        kernelState->sampleRate = sampleRate;
+        kernelState->vectorSize = blockSize;
+        buffers.inputBuffer.setSize(4, blockSize + 32, false, false, false);
+        buffers.outputBuffer.setSize(2, blockSize + 32, false, false, false);
+        resetKernel();
+    }
+
+    void process(juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& controls,
+                 juce::AudioPlayHead* playHead) override
+    {
+        auto& s = *kernelState;
+        if constexpr (State::usesTempo)
+            s.tempo = readKernelTempo(playHead);
+
+        const int n = buffer.getNumSamples();
+        s.vectorSize = s.vs = n;
+
+        if (s.errorCode != 0)
+            return;
+
+        const int capacity = buffers.capacity();
+        if (capacity == 0)
+        {
+            // Without storage the audio stays as it came in until the next reset.
+            s.errorCode = errorMissingBuffer;
+            return;
+        }
+
+        // Blocks longer than the buffers run in pieces; the result is the same.
+        for (int start = 0; start < n; start += capacity)
+        {
+            const int len = juce::jmin(capacity, n - start);
+            buffers.prepareInputBuffer(buffer, controls, start, len);
+
+            if (s.hasMemory())
+            {
+                const double* in[4] = { buffers.inputBuffer.getReadPointer(0), buffers.inputBuffer.getReadPointer(1),
+                                        buffers.inputBuffer.getReadPointer(2), buffers.inputBuffer.getReadPointer(3) };
+                double* out[2] = { buffers.outputBuffer.getWritePointer(0), buffers.outputBuffer.getWritePointer(1) };
+                s.process(in, out, len);
+            }
+            else
+            {
+                buffers.outputBuffer.clear(0, len); // a line without memory is never touched: silence
+            }
+
+            buffers.getDataFromOutputBuffer(buffer, start, len);
+        }
+    }
+
+    State& getState() noexcept { return *kernelState; }
+    const State& getState() const noexcept { return *kernelState; }
+
+protected:
+    void resetKernel()
+    {
+        auto& s = *kernelState;
+        s.errorCode = 0;
+        s.vs = s.vectorSize;
+        s.sr = s.sampleRate;
+        if constexpr (State::usesTempo)
+            s.tempo = 120.0;
+        s.reset();
+    }
+
+    std::unique_ptr<State> kernelState;
+    GenBufferWrapper buffers;
+};
+
+} // namespace Quorvane

@@ -1,0 +1,290 @@
+#pragma once
+
+// The small runtime every effect kernel is written against: the common state record,
+// delay lines with their interpolated reads, the cosine table and oscillator, and the
+// scalar operations with their guard rules. Everything here is double precision.
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+namespace Quorvane
+{
+
+//==============================================================================
+struct KernelParamInfo
+{
+    const char* name = "";
+    const char* units = "";
+    double defaultValue = 0.0;
+    bool hasInputRange = false;
+    double inputMin = 0.0, inputMax = 1.0;
+    bool hasOutputRange = false;
+    double outputMin = 0.0, outputMax = 1.0;
+    int type = 0;
+    double exponent = 0.0;
+};
+
+/** The only kernel parameter that exists: the host tempo of the tempo-synced kernels. */
+extern const KernelParamInfo tempoParamInfo;
+
+extern const char* const gen_kernel_innames[4];
+extern const char* const gen_kernel_outnames[2];
+
+struct CommonState
+{
+    double sampleRate = 44100.0;
+    int vectorSize = 64;
+    int numInputs = 4;
+    int numOutputs = 2;
+    const char* const* inputNames = gen_kernel_innames;
+    const char* const* outputNames = gen_kernel_outnames;
+    int numParams = 0;
+    std::unique_ptr<KernelParamInfo[]> params;
+};
+
+/** The first part of every kernel State. Kernels add their histories, lines and tables,
+    and provide reset() and process(in, out, n). Kernels that own delay lines or tables
+    hide hasMemory() so that a line without memory is never touched. */
+struct KernelState : CommonState
+{
+    static constexpr bool usesTempo = false;
+
+    int errorCode = 0;
+    int vs = 64;
+    double sr = 44100.0;
+
+    bool hasMemory() const noexcept { return true; }
+};
+
+//==============================================================================
+/** Circular delay line of doubles whose size is a power of two. Its memory is reserved
+    zero-filled and only becomes resident where it is written, so the many long lines that
+    are never used cost address space, not RAM. */
+class Delay
+{
+public:
+    Delay() = default;
+    ~Delay();
+    Delay(const Delay&) = delete;
+    Delay& operator=(const Delay&) = delete;
+
+    /** First call allocates; later calls zero the line (if it was written) and rewind it. */
+    void reset(const char* name, long maxDelayRequested);
+
+    bool isValid() const noexcept { return memory != nullptr; }
+
+    double readLinear(double d) const noexcept
+    {
+        const double c = clampDelay(d, reader != writer ? 1.0 : 0.0);
+        const double r = (double) (size + reader) - c;
+        const auto i = (int64_t) r;
+        const double a = r - (double) i;
+        const double x = memory[i & wrapMask];
+        const double y = memory[(i + 1) & wrapMask];
+        return x + a * (y - x);
+    }
+
+    double readCubic(double d) const noexcept
+    {
+        const double c = clampDelay(d, reader != writer ? 2.0 : 1.0);
+        const double r = (double) (size + reader) - c;
+        const auto i = (int64_t) r;
+        const double a = r - (double) i;
+        const double w = memory[i & wrapMask];
+        const double x = memory[(i + 1) & wrapMask];
+        const double y = memory[(i + 2) & wrapMask];
+        const double z = memory[(i + 3) & wrapMask];
+        const double f0 = z - y - w + x;
+        const double f1 = w - x - f0;
+        const double f2 = y - w;
+        return ((f0 * a + f1) * a + f2) * a + x;
+    }
+
+    double readStep(double d) const noexcept
+    {
+        const double c = clampDelay(d - 0.5, reader != writer ? 1.0 : 0.0);
+        return memory[((int64_t) ((double) (size + reader) - c)) & wrapMask];
+    }
+
+    void write(double v) noexcept
+    {
+        writer = reader;
+        memory[writer] = v;
+        dirty = true;
+    }
+
+    void advance() noexcept
+    {
+        ++reader;
+        if (reader == size)
+            reader = 0;
+    }
+
+    int64_t size = 0;
+    int64_t wrapMask = 0;
+    int64_t maxDelay = 0;
+    int64_t reader = 0;
+    int64_t writer = 0;
+    double* memory = nullptr;
+
+    struct DelayData
+    {
+        int frames = 0;
+        int channels = 1;
+        double* samples = nullptr;
+        double startIndex = 0.0;
+    };
+
+private:
+    double clampDelay(double d, double lo) const noexcept
+    {
+        double c = d <= lo ? lo : d;
+        return c > (double) maxDelay ? (double) maxDelay : c;
+    }
+
+    void release() noexcept;
+
+    std::unique_ptr<DelayData> data;
+    size_t allocatedBytes = 0;
+    bool dirty = false;
+};
+
+//==============================================================================
+/** 16384 entries of one cosine period, read by the 32-bit phase oscillators. */
+class CosineTable
+{
+public:
+    static constexpr int numEntries = 16384;
+
+    CosineTable();
+
+    bool isValid() const noexcept { return samples != nullptr; }
+
+    /** Linear interpolation between table entries; the fraction's divisor is 262143. */
+    double value(uint32_t phase) const noexcept
+    {
+        const uint32_t i = phase >> 18;
+        const double f = (double) (phase & 0x3FFFFu) / 262143.0;
+        const double t0 = samples[i];
+        return t0 + f * (samples[(i + 1) & (numEntries - 1)] - t0);
+    }
+
+    std::unique_ptr<double[]> samples;
+};
+
+/** Phase step of a cosine oscillator for hz, with k = 2^32 / sampleRate. */
+inline uint32_t phaseIncrement(double hz, double k) noexcept
+{
+    const double v = hz * k;
+    if (! (std::abs(v) < 9.2e18))
+        return 0;
+    return (uint32_t) (uint64_t) (int64_t) v;
+}
+
+/** A phase given as a fraction of a period (1 wraps to 0). */
+inline uint32_t phaseFromFraction(double q) noexcept
+{
+    return phaseIncrement(q, 4294967296.0);
+}
+
+//==============================================================================
+// Scalar operations.
+
+inline double flushDenormal(double v) noexcept
+{
+    uint64_t bits;
+    std::memcpy(&bits, &v, sizeof(bits));
+    return ((bits >> 52) & 0x7FFu) <= 1u ? 0.0 : v;
+}
+
+inline double safeDivide(double a, double b) noexcept
+{
+    return b == 0.0 ? 0.0 : a / b;
+}
+
+inline double clampValue(double v, double lo, double hi) noexcept
+{
+    return v <= lo ? lo : (v > hi ? hi : v);
+}
+
+inline double slideCoefficient(double ms, double sampleRate) noexcept
+{
+    const double samples = std::abs(ms * 0.001 * sampleRate);
+    return 1.0 / (samples > 1.0 ? samples : 1.0);
+}
+
+/** One step of the one-pole smoother used for every control. */
+inline double smooth(double y, double x, double coefficient) noexcept
+{
+    return flushDenormal(y + (x - y) * coefficient);
+}
+
+inline double curve(double v, double lo, double hi, double e) noexcept
+{
+    double p;
+    if (e == 1.0)
+        p = v;
+    else if (e == 2.0)
+        p = v * v;
+    else if (e == 0.5)
+        p = std::sqrt(v);
+    else
+        p = std::pow(v, e);
+
+    if (! std::isfinite(p) || std::abs(p) >= 8.98846567431158e307) // 2^1023
+        return lo;
+    return lo + (hi - lo) * p;
+}
+
+inline double wrapUnit(double v) noexcept
+{
+    if (v >= 0.0 && v < 1.0)
+        return v;
+    const double t = std::trunc(v);
+    return v - (v < 0.0 ? t - 1.0 : t);
+}
+
+inline double foldUnit(double v) noexcept
+{
+    if (v >= -1.0 && v <= 1.0)
+        return v;
+    double t = std::fmod(v + 1.0, 4.0);
+    if (t < 0.0)
+        t += 4.0;
+    return t <= 2.0 ? t - 1.0 : 3.0 - t;
+}
+
+inline double noteToHz(double n) noexcept { return 440.0 * std::exp((n - 69.0) * 0.057762265); }
+inline double dbToGain(double db) noexcept { return std::pow(10.0, db * 0.05); }
+inline double sign(double v) noexcept { return v < 0.0 ? -1.0 : (v > 0.0 ? 1.0 : 0.0); }
+inline double roundHalfAway(double v) noexcept { return std::round(v); }
+
+//==============================================================================
+// Tempo.
+
+/** Beat length in milliseconds for a tempo history value. */
+inline double beatLengthMs(double tempo) noexcept
+{
+    return safeDivide(60000.0, clampValue(tempo, 1.0, 999.0));
+}
+
+/** Delay time in milliseconds of the shared tempo division table, index k = round(10 X + 1). */
+inline double tempoDivisionMs(double k, double beatMs) noexcept
+{
+    if (k >= 11.0) return 4.0 * beatMs;
+    if (k >= 10.0) return 2.0 * beatMs;
+    if (k >= 9.0) return beatMs;
+    if (k >= 8.0) return 0.75 * beatMs;
+    if (k >= 7.0) return 0.5 * beatMs;
+    if (k >= 6.0) return 0.375 * beatMs;
+    if (k >= 5.0) return 0.25 * beatMs;
+    if (k >= 4.0) return 0.125 * beatMs;
+    if (k >= 3.0) return 0.0625 * beatMs;
+    if (k >= 2.0) return 0.03125 * beatMs;
+    if (k >= 1.0) return 0.015625 * beatMs;
+    return 0.0;
+}
+
+} // namespace Quorvane

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "dsp/KernelRuntime.h"
+
+namespace Quorvane::GainPan
+{
+
+/** PAN AMP: X is a balance control (it only attenuates one side), Y the level. */
+struct State : KernelState
+{
+    double pan = 0.0;   // X smoothed over 60 ms
+    double level = 0.0; // Y smoothed over 60 ms
+
+    // The level curve's pow, recomputed only when the smoothed level moved.
+    double amplitudeOf = 0.0;
+    double amplitude = 0.0;
+
+    void reset();
+    void process(const double* const* in, double* const* out, int n);
+};
+
+} // namespace Quorvane::GainPan

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "dsp/KernelRuntime.h"
+
+namespace Quorvane::NotchEQ
+{
+
+// Not written yet: passes the audio through unchanged.
+struct State : KernelState
+{
+    static constexpr bool usesTempo = false;
+
+    void reset();
+    void process(const double* const* in, double* const* out, int n);
+};
+
+} // namespace Quorvane::NotchEQ

@@ -1,0 +1,8 @@
+#include "dsp/processors/BandpassProcessor.h"
+
+namespace Quorvane
+{
+
+template class KernelProcessor<Bandpass::State>;
+
+} // namespace Quorvane

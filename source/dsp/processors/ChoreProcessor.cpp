@@ -1,0 +1,8 @@
+#include "dsp/processors/ChoreProcessor.h"
+
+namespace Quorvane
+{
+
+template class KernelProcessor<Chore::State>;
+
+} // namespace Quorvane

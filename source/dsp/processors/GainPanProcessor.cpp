@@ -1,0 +1,8 @@
+#include "dsp/processors/GainPanProcessor.h"
+
+namespace Quorvane
+{
+
+template class KernelProcessor<GainPan::State>;
+
+} // namespace Quorvane

@@ -1,0 +1,8 @@
+#include "dsp/processors/HighpassProcessor.h"
+
+namespace Quorvane
+{
+
+template class KernelProcessor<Highpass::State>;
+
+} // namespace Quorvane

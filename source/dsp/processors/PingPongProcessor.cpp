@@ -1,0 +1,8 @@
+#include "dsp/processors/PingPongProcessor.h"
+
+namespace Quorvane
+{
+
+template class KernelProcessor<PingPong::State>;
+
+} // namespace Quorvane

@@ -1,0 +1,8 @@
+#include "dsp/processors/PitchaProcessor.h"
+
+namespace Quorvane
+{
+
+template class KernelProcessor<Pitcha::State>;
+
+} // namespace Quorvane

@@ -1,0 +1,8 @@
+#include "dsp/processors/RingProcessor.h"
+
+namespace Quorvane
+{
+
+template class KernelProcessor<Ring::State>;
+
+} // namespace Quorvane

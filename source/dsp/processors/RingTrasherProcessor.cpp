@@ -1,0 +1,8 @@
+#include "dsp/processors/RingTrasherProcessor.h"
+
+namespace Quorvane
+{
+
+template class KernelProcessor<RingTrasher::State>;
+
+} // namespace Quorvane

@@ -1,0 +1,8 @@
+#include "dsp/processors/ScreamoProcessor.h"
+
+namespace Quorvane
+{
+
+template class KernelProcessor<Screamo::State>;
+
+} // namespace Quorvane

@@ -1,0 +1,8 @@
+#include "dsp/processors/VowelProcessor.h"
+
+namespace Quorvane
+{
+
+template class KernelProcessor<Vowel::State>;
+
+} // namespace Quorvane

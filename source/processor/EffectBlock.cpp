@@ -1,0 +1,70 @@
+#include "processor/EffectBlock.h"
+
+#include "dsp/EffectTypes.h"
+
+namespace Quorvane
+{
+
+EffectBlock::EffectBlock(std::atomic<float>* x, std::atomic<float>* y, std::atomic<float>* bypass,
+                         const SequenceParamPointers& xSequence, const SequenceParamPointers& ySequence)
+    : xValue(x), yValue(y), bypassValue(bypass), xSequenceParams(xSequence), ySequenceParams(ySequence)
+{
+    effects.reserve(numEffectTypes);
+    for (int i = 0; i < numEffectTypes; ++i)
+        effects.push_back(createEffectProcessor(i));
+
+    controlBuffer.setSize(2, 512);
+    controlBuffer.clear();
+
+    sequencers.emplace_back();
+    sequencers.emplace_back();
+}
+
+void EffectBlock::prepare(double sampleRate, int samplesPerBlock)
+{
+    for (auto& effect : effects)
+        effect->reset(sampleRate, samplesPerBlock);
+    for (auto& sequencer : sequencers)
+        sequencer.sampleRate = sampleRate;
+    controlBuffer.setSize(2, samplesPerBlock + 32, false, false, false);
+    controlBuffer.clear();
+}
+
+int EffectBlock::typeIndex(float typeValue) noexcept
+{
+    if (! (typeValue > 0.0f))
+        return 0;
+    if (typeValue >= (float) (numEffectTypes - 1))
+        return numEffectTypes - 1;
+    return juce::roundToInt(typeValue);
+}
+
+void EffectBlock::fillControls(int axis, int numSamples, juce::AudioPlayHead* playHead)
+{
+    const auto& params = axis == 0 ? xSequenceParams : ySequenceParams;
+    auto& sequencer = sequencers[(size_t) axis];
+    auto* destination = controlBuffer.getWritePointer(axis);
+
+    sequencer.divisions = juce::jlimit(1, 16, juce::roundToInt(params.divisions->load(std::memory_order_relaxed)));
+    sequencer.numSteps = juce::jlimit(2, 16, juce::roundToInt(params.steps->load(std::memory_order_relaxed)));
+    sequencer.direction = juce::roundToInt(params.direction->load(std::memory_order_relaxed));
+
+    if (params.active->load(std::memory_order_relaxed) > 0.5f)
+        sequencer.perform(destination, numSamples, playHead);
+    else
+        juce::FloatVectorOperations::fill(destination, (axis == 0 ? xValue : yValue)->load(std::memory_order_relaxed),
+                                          numSamples);
+}
+
+void EffectBlock::render(juce::AudioBuffer<float>& buffer, float typeValue, juce::AudioPlayHead* playHead)
+{
+    if (bypassValue->load(std::memory_order_relaxed) > 0.5f)
+        return;
+
+    const int n = buffer.getNumSamples();
+    fillControls(0, n, playHead);
+    fillControls(1, n, playHead);
+    effects[(size_t) typeIndex(typeValue)]->process(buffer, controlBuffer, playHead);
+}
+
+} // namespace Quorvane

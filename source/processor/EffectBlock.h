@@ -1,0 +1,61 @@
+#pragma once
+
+#include "dsp/EffectProcessor.h"
+#include "processor/Sequencer.h"
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace Quorvane
+{
+
+/** One slot of the chain: an instance of every effect type (built up front, so switching
+    types never allocates), the X and Y sequencers and the per-sample control buffer. */
+class EffectBlock
+{
+public:
+    struct SequenceParamPointers
+    {
+        std::atomic<float>* active = nullptr;
+        std::atomic<float>* divisions = nullptr;
+        std::atomic<float>* steps = nullptr;
+        std::atomic<float>* direction = nullptr;
+    };
+
+    EffectBlock(std::atomic<float>* x, std::atomic<float>* y, std::atomic<float>* bypass,
+                const SequenceParamPointers& xSequence, const SequenceParamPointers& ySequence);
+
+    EffectBlock(EffectBlock&&) noexcept = default;
+    EffectBlock& operator=(EffectBlock&&) noexcept = default;
+
+    /** Resets every effect, gives the sequencers the rate and sizes the control buffer. */
+    void prepare(double sampleRate, int samplesPerBlock);
+
+    /** Runs the block over buffer in place: controls from the sequencers or the pad values,
+        then the effect of the given type. A bypassed block does nothing at all. */
+    void render(juce::AudioBuffer<float>& buffer, float typeValue, juce::AudioPlayHead* playHead);
+
+    static int typeIndex(float typeValue) noexcept;
+
+    std::atomic<float>* xValue;
+    std::atomic<float>* yValue;
+    std::atomic<float>* bypassValue;
+    SequenceParamPointers xSequenceParams;
+    SequenceParamPointers ySequenceParams;
+    juce::AudioBuffer<float> controlBuffer;
+    std::vector<std::unique_ptr<EffectProcessor>> effects;
+    std::vector<Sequencer> sequencers;
+
+private:
+    void fillControls(int axis, int numSamples, juce::AudioPlayHead* playHead);
+};
+
+class EffectChain
+{
+public:
+    std::vector<EffectBlock> blocks;
+    std::vector<std::atomic<float>*> typeParameters;
+};
+
+} // namespace Quorvane

@@ -1,0 +1,491 @@
+#include "processor/PluginProcessor.h"
+
+const juce::String QuorvaneAudioProcessor::pluginStateTag { "Quorvane" };
+const juce::String QuorvaneAudioProcessor::savedStateTag { "Quorvane_Saved_Data" };
+const juce::String QuorvaneAudioProcessor::sequenceTreeTag { "SequenceData" };
+const juce::String QuorvaneAudioProcessor::metadataTag { "Metadata" };
+const juce::String QuorvaneAudioProcessor::presetNamePropertyID { "Preset_Name" };
+const juce::String QuorvaneAudioProcessor::viewModesPropertyID { "View_Mode_" };
+const juce::String QuorvaneAudioProcessor::globalAmpInParamID { "Input_Amp" };
+const juce::String QuorvaneAudioProcessor::globalAmpOutParamID { "Output_Amp" };
+const juce::String QuorvaneAudioProcessor::globalDryWetParamID { "Dry_Wet" };
+
+namespace
+{
+    constexpr int parameterVersion = 1;
+
+    juce::String onOffText(float v, int) { return v > 0.5f ? "ON" : "OFF"; }
+    juce::String rateText(float v, int) { return "1/" + juce::String(juce::roundToInt(v)); }
+
+    juce::String integerText(float v, int maximumStringLength)
+    {
+        if (maximumStringLength < 2)
+            return {};
+        return juce::String(juce::roundToInt(v)).substring(0, maximumStringLength - 1);
+    }
+
+    juce::String directionText(float v, int)
+    {
+        switch (juce::roundToInt(v))
+        {
+            case 0: return "-->";
+            case 1: return "<--";
+            case 2: return "???";
+            default: return {};
+        }
+    }
+
+    using StringFromValue = std::function<juce::String(float, int)>;
+
+    std::unique_ptr<juce::AudioParameterFloat> makeParameter(const juce::String& id, const juce::String& name,
+                                                             juce::NormalisableRange<float> range, float defaultValue,
+                                                             StringFromValue text = {}, const juce::String& label = {})
+    {
+        auto attributes = juce::AudioParameterFloatAttributes().withLabel(label);
+        if (text)
+            attributes = attributes.withStringFromValueFunction(std::move(text));
+        return std::make_unique<juce::AudioParameterFloat>(juce::ParameterID { id, parameterVersion }, name, range,
+                                                           defaultValue, attributes);
+    }
+
+    /** Gain of a decibel value; the zero branch lies below the parameters' range. */
+    float decibelsToGain(float dB) { return dB > -100.0f ? std::pow(10.0f, 0.05f * dB) : 0.0f; }
+} // namespace
+
+juce::String QuorvaneAudioProcessor::getDecibelsParameterText(float value, int)
+{
+    if (value <= -70.0f)
+        return "-INF dB";
+    return (value >= 0.0f ? "+" : "") + juce::String(value, 2) + " dB";
+}
+
+juce::String QuorvaneAudioProcessor::getPercentParameterText(float value, int)
+{
+    return juce::String(value, 2) + " %";
+}
+
+//==============================================================================
+QuorvaneAudioProcessor::QuorvaneAudioProcessor()
+    : AudioProcessor(BusesProperties()
+                         .withInput("Input", juce::AudioChannelSet::stereo(), true)
+                         .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters(*this, nullptr),
+      xSequenceData(numBlocks),
+      ySequenceData(numBlocks)
+{
+    using Range = juce::NormalisableRange<float>;
+    std::vector<std::atomic<float>*> xValues, yValues, typeValues, bypassValues;
+    std::vector<Quorvane::EffectBlock::SequenceParamPointers> xSequencePointers, ySequencePointers;
+
+    for (int n = 0; n < numBlocks; ++n)
+    {
+        const juce::String suffix(n);
+        const juce::String prefix = "FX " + juce::String(n + 1) + " ";
+
+        struct Spec
+        {
+            std::vector<juce::String>* ids;
+            const char* idPrefix;
+            const char* name;
+            Range range;
+            float defaultValue;
+            StringFromValue text;
+        };
+
+        const Spec specs[] = {
+            { &xControlIDs, "x_ctl_", "X", Range(0.0f, 1.0f, 0.001f), 0.0f, {} },
+            { &yControlIDs, "y_ctl_", "Y", Range(0.0f, 1.0f, 0.001f), 0.0f, {} },
+            { &fxTypeIDs, "fx_type_ctl_", "Type", Range(0.0f, 23.0f, 1.0f), 0.0f, integerText },
+            { &bypassIDs, "bypass_", "Bypass", Range(0.0f, 1.0f, 1.0f), 0.0f, onOffText },
+            { &xSeqActiveIDs, "x_seq_active_", "X Seq Active", Range(0.0f, 1.0f, 1.0f), 0.0f, onOffText },
+            { &xSeqDivisionsIDs, "x_seq_divisions_", "X Seq Rate", Range(1.0f, 16.0f, 1.0f), 16.0f, rateText },
+            { &xSeqStepsIDs, "x_seq_steps_", "X Seq Steps", Range(2.0f, 16.0f, 1.0f), 16.0f, integerText },
+            { &xSeqDirectionIDs, "x_seq_direction_", "X Seq Direction", Range(0.0f, 2.0f, 1.0f), 0.0f, directionText },
+            { &ySeqActiveIDs, "y_seq_active_", "Y Seq Active", Range(0.0f, 1.0f, 1.0f), 0.0f, onOffText },
+            { &ySeqDivisionsIDs, "y_seq_divisions_", "Y Seq Rate", Range(1.0f, 16.0f, 1.0f), 16.0f, rateText },
+            { &ySeqStepsIDs, "y_seq_steps_", "Y Seq Steps", Range(2.0f, 16.0f, 1.0f), 16.0f, integerText },
+            { &ySeqDirectionIDs, "y_seq_direction_", "Y Seq Direction", Range(0.0f, 2.0f, 1.0f), 0.0f, directionText },
+        };
+
+        std::atomic<float>* raw[12];
+        int k = 0;
+        for (const auto& spec : specs)
+        {
+            const auto id = spec.idPrefix + suffix;
+            spec.ids->push_back(id);
+            parameters.createAndAddParameter(
+                makeParameter(id, prefix + spec.name, spec.range, spec.defaultValue, spec.text));
+            raw[k++] = parameters.getRawParameterValue(id);
+        }
+
+        xValues.push_back(raw[0]);
+        yValues.push_back(raw[1]);
+        typeValues.push_back(raw[2]);
+        bypassValues.push_back(raw[3]);
+        xSequencePointers.push_back({ raw[4], raw[5], raw[6], raw[7] });
+        ySequencePointers.push_back({ raw[8], raw[9], raw[10], raw[11] });
+        xSeqDivisionsValues.push_back(raw[5]);
+        xSeqStepsValues.push_back(raw[6]);
+        xSeqDirectionValues.push_back(raw[7]);
+        ySeqDivisionsValues.push_back(raw[9]);
+        ySeqStepsValues.push_back(raw[10]);
+        ySeqDirectionValues.push_back(raw[11]);
+    }
+
+    parameters.createAndAddParameter(makeParameter(globalAmpInParamID, "Input Amp", Range(-70.0f, 6.0f, 0.001f, 1.5f),
+                                                   0.0f, getDecibelsParameterText, "dB"));
+    parameters.createAndAddParameter(makeParameter(globalAmpOutParamID, "Output Amp", Range(-70.0f, 6.0f, 0.001f, 1.5f),
+                                                   0.0f, getDecibelsParameterText, "dB"));
+    parameters.createAndAddParameter(makeParameter(globalDryWetParamID, "Dry/Wet", Range(0.0f, 100.0f, 0.1f, 1.0f),
+                                                   100.0f, getPercentParameterText, "%"));
+    inputGain.value = parameters.getRawParameterValue(globalAmpInParamID);
+    outputGain.value = parameters.getRawParameterValue(globalAmpOutParamID);
+    dryWet.value = parameters.getRawParameterValue(globalDryWetParamID);
+
+    parameters.state = juce::ValueTree(pluginStateTag);
+
+    effectChain = std::make_unique<Quorvane::EffectChain>();
+    effectChain->typeParameters = typeValues;
+    effectChain->blocks.reserve(numBlocks);
+    for (int n = 0; n < numBlocks; ++n)
+        effectChain->blocks.emplace_back(xValues[(size_t) n], yValues[(size_t) n], bypassValues[(size_t) n],
+                                         xSequencePointers[(size_t) n], ySequencePointers[(size_t) n]);
+
+    for (int n = 0; n < numBlocks; ++n)
+    {
+        for (int k = 0; k < numSteps; ++k)
+        {
+            xSequenceData[(size_t) n][(size_t) k] = 0.0f;
+            ySequenceData[(size_t) n][(size_t) k] = 0.0f;
+        }
+        xCurrentSteps[n] = 0;
+        yCurrentSteps[n] = 0;
+    }
+    dcFilters.resize(2);
+
+    outputScope.setBufferSize(256);
+    outputScope.setSamplesPerBlock(32);
+}
+
+QuorvaneAudioProcessor::~QuorvaneAudioProcessor() = default;
+
+//==============================================================================
+bool QuorvaneAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
+{
+    const auto in = layouts.getMainInputChannelSet();
+    const auto out = layouts.getMainOutputChannelSet();
+    if (in.isDisabled() || out.isDisabled())
+        return false;
+    if (out != juce::AudioChannelSet::stereo())
+        return false;
+    return in == out;
+}
+
+void QuorvaneAudioProcessor::ParameterRamp::prepare(double sampleRate, int samplesPerBlock)
+{
+    smoother.reset((int) std::floor(0.06 * sampleRate));
+    smoother.setCurrentAndTargetValue(smoother.getTargetValue());
+    ramp.setSize(1, samplesPerBlock + 32, false, false, false);
+}
+
+const float* QuorvaneAudioProcessor::ParameterRamp::fill(float target, int n)
+{
+    smoother.setTargetValue(target);
+    auto* r = ramp.getWritePointer(0);
+    if (smoother.isSmoothing())
+        for (int i = 0; i < n; ++i)
+            r[i] = smoother.getNextValue();
+    else
+        juce::FloatVectorOperations::fill(r, smoother.getTargetValue(), n);
+    return r;
+}
+
+void QuorvaneAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
+{
+    currentSampleRate = sampleRate;
+    currentBlockSize = samplesPerBlock;
+
+    for (auto& block : effectChain->blocks)
+        block.prepare(sampleRate, samplesPerBlock);
+
+    for (auto& filter : dcFilters)
+        filter.prepare(sampleRate);
+
+    dryWet.prepare(sampleRate, samplesPerBlock);
+    inputGain.prepare(sampleRate, samplesPerBlock);
+    outputGain.prepare(sampleRate, samplesPerBlock);
+
+    dryBuffer.setSize(2, samplesPerBlock + 32, false, false, false);
+    outputScope.clear();
+    monoMixBuffer.setSize(1, samplesPerBlock + 32, false, false, false);
+}
+
+juce::Optional<juce::AudioPlayHead::PositionInfo> QuorvaneAudioProcessor::OffsetPlayHead::getPosition() const
+{
+    if (host == nullptr)
+        return {};
+    auto position = host->getPosition();
+    if (position && offset != 0)
+        if (const auto time = position->getTimeInSamples())
+            position->setTimeInSamples(*time + offset);
+    return position;
+}
+
+void QuorvaneAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const int numIn = getTotalNumInputChannels();
+    const int numOut = getTotalNumOutputChannels();
+    const int n = buffer.getNumSamples();
+    for (int c = numIn; c < numOut; ++c)
+        buffer.clear(c, 0, n);
+
+    // The work buffers hold the prepared block size (+ 32): longer host blocks are rendered in
+    // pieces, each seeing the host position of its first sample.
+    const int pieceLength = juce::jmax(1, currentBlockSize);
+    if (n <= pieceLength + 32)
+    {
+        renderPiece(buffer, midi, getPlayHead());
+        return;
+    }
+
+    auto* host = getPlayHead();
+    offsetPlayHead.host = host;
+    juce::MidiBuffer noMidi;
+    for (int start = 0; start < n; start += pieceLength)
+    {
+        const int len = juce::jmin(pieceLength, n - start);
+        juce::AudioBuffer<float> piece(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, len);
+        offsetPlayHead.offset = start;
+        renderPiece(piece, start == 0 ? midi : noMidi, host != nullptr ? &offsetPlayHead : nullptr);
+    }
+}
+
+void QuorvaneAudioProcessor::renderPiece(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
+                                         juce::AudioPlayHead* head)
+{
+    juce::ignoreUnused(midi);
+    using FVO = juce::FloatVectorOperations;
+    const int n = buffer.getNumSamples();
+    const int numChannels = juce::jmin(buffer.getNumChannels(), 2);
+
+    // Input gain; the dry copy is taken before it.
+    const float* inRamp = inputGain.fill(decibelsToGain(inputGain.value->load(std::memory_order_relaxed)), n);
+    for (int c = 0; c < numChannels; ++c)
+    {
+        FVO::copy(dryBuffer.getWritePointer(c), buffer.getReadPointer(c), n);
+        FVO::multiply(buffer.getWritePointer(c), inRamp, n);
+    }
+
+    // Played steps of the previous block, for the editor.
+    auto& blocks = effectChain->blocks;
+    for (int b = 0; b < numBlocks; ++b)
+    {
+        xCurrentSteps[b].store(blocks[(size_t) b].sequencers[0].currentStep, std::memory_order_relaxed);
+        yCurrentSteps[b].store(blocks[(size_t) b].sequencers[1].currentStep, std::memory_order_relaxed);
+    }
+
+    for (int b = 0; b < numBlocks; ++b)
+    {
+        auto& block = blocks[(size_t) b];
+        auto& xSteps = block.sequencers[0].steps;
+        auto& ySteps = block.sequencers[1].steps;
+        for (size_t k = 0; k < (size_t) numSteps; ++k)
+        {
+            xSteps[k] = juce::jlimit(0.0f, 1.0f, xSequenceData[(size_t) b][k].load(std::memory_order_relaxed));
+            ySteps[k] = juce::jlimit(0.0f, 1.0f, ySequenceData[(size_t) b][k].load(std::memory_order_relaxed));
+        }
+        block.render(buffer, effectChain->typeParameters[(size_t) b]->load(std::memory_order_relaxed), head);
+    }
+
+    for (int c = 0; c < numChannels; ++c)
+        dcFilters[(size_t) c].process(buffer.getWritePointer(c), n);
+
+    const float* outRamp = outputGain.fill(decibelsToGain(outputGain.value->load(std::memory_order_relaxed)), n);
+    const bool mixMoving = dryWet.smoother.isSmoothing()
+                           || dryWet.smoother.getTargetValue() != dryWet.value->load(std::memory_order_relaxed) * 0.01f;
+    float* mixRamp = dryWet.ramp.getWritePointer(0);
+    dryWet.fill(dryWet.value->load(std::memory_order_relaxed) * 0.01f, n);
+    FVO::clip(mixRamp, mixRamp, 0.0f, 1.0f, n);
+
+    // Equal-power crossfade with a polynomial cosine.
+    const auto poly = [](float x) { return (0.03705f * x * x - 0.4967f) * x * x + 1.0f; };
+    const auto gains = [&poly](float w, float& wetGain, float& dryGain) {
+        const auto a = (float) ((double) w * 1.5707963267948966);
+        const auto b = (float) ((1.0 - (double) w) * 1.5707963267948966);
+        wetGain = poly(b);
+        dryGain = poly(a);
+    };
+
+    float* mono = monoMixBuffer.getWritePointer(0);
+    FVO::clear(mono, n);
+    for (int c = 0; c < numChannels; ++c)
+    {
+        float* wet = buffer.getWritePointer(c);
+        const float* dry = dryBuffer.getReadPointer(c);
+        FVO::multiply(wet, outRamp, n);
+
+        if (mixMoving)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                float wetGain, dryGain;
+                gains(mixRamp[i], wetGain, dryGain);
+                wet[i] = wetGain * wet[i] + dryGain * dry[i];
+            }
+        }
+        else
+        {
+            float wetGain, dryGain;
+            gains(mixRamp[0], wetGain, dryGain);
+            if (dryGain == 0.0f && wetGain == 1.0f)
+            {
+                // fully wet: nothing to mix
+            }
+            else
+            {
+                FVO::multiply(wet, wetGain, n);
+                FVO::addWithMultiply(wet, dry, dryGain, n);
+            }
+        }
+        FVO::add(mono, wet, n);
+    }
+    FVO::multiply(mono, 0.5f, n);
+
+    const float* monoChannels[] = { mono };
+    outputScope.pushBuffer(monoChannels, 1, n);
+}
+
+//==============================================================================
+juce::AudioProcessorEditor* QuorvaneAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor(*this);
+}
+
+//==============================================================================
+juce::String QuorvaneAudioProcessor::getSequenceXMLid(int block, int axis)
+{
+    return "seq_" + juce::String(block) + "_" + juce::String(axis);
+}
+
+juce::String QuorvaneAudioProcessor::serializeSequenceData(const float* values, int count)
+{
+    if (count <= 0)
+        return juce::JSON::toString(juce::var(), true);
+    juce::Array<juce::var> array;
+    for (int i = 0; i < count; ++i)
+        array.add((double) values[i]);
+    return juce::JSON::toString(juce::var(array), true);
+}
+
+std::unique_ptr<juce::XmlElement> QuorvaneAudioProcessor::saveState(bool includeMidiMap, bool includeViewModes) const
+{
+    juce::ValueTree sequenceTree(sequenceTreeTag);
+    for (int n = 0; n < numBlocks; ++n)
+    {
+        float x[numSteps], y[numSteps];
+        for (int k = 0; k < numSteps; ++k)
+        {
+            x[k] = xSequenceData[(size_t) n][(size_t) k].load();
+            y[k] = ySequenceData[(size_t) n][(size_t) k].load();
+        }
+        sequenceTree.setProperty(getSequenceXMLid(n, 0), serializeSequenceData(x, numSteps), nullptr);
+        sequenceTree.setProperty(getSequenceXMLid(n, 1), serializeSequenceData(y, numSteps), nullptr);
+    }
+
+    juce::ValueTree metadataTree(metadataTag);
+    metadataTree.setProperty(presetNamePropertyID, currentPresetName, nullptr);
+
+    juce::ValueTree root(savedStateTag);
+    // copyState flushes parameter values the value tree state has not written to its tree yet.
+    root.appendChild(const_cast<juce::AudioProcessorValueTreeState&>(parameters).copyState(), nullptr);
+    root.appendChild(sequenceTree, nullptr);
+    root.appendChild(metadataTree, nullptr);
+    auto xml = root.createXml();
+
+    juce::ignoreUnused(includeMidiMap);
+
+    if (includeViewModes)
+    {
+        juce::Array<juce::var> modes;
+        for (int mode : viewModes)
+            modes.add(mode);
+        xml->setAttribute(viewModesPropertyID, juce::JSON::toString(juce::var(modes), true));
+    }
+    return xml;
+}
+
+void QuorvaneAudioProcessor::restoreState(juce::XmlElement* element, bool loadMidiMap, bool loadViewModes)
+{
+    if (element == nullptr)
+        return;
+    const auto tree = juce::ValueTree::fromXml(*element);
+    if (! tree.hasType(savedStateTag))
+        return;
+
+    const auto paramTree = tree.getChildWithName(pluginStateTag);
+    if (paramTree.isValid())
+        parameters.replaceState(paramTree.createCopy());
+
+    const auto sequenceTree = tree.getChildWithName(sequenceTreeTag);
+    if (sequenceTree.isValid())
+    {
+        const auto readRow = [&sequenceTree](const juce::String& id, std::array<std::atomic<float>, numSteps>& row) {
+            float values[numSteps] {};
+            const auto text = sequenceTree.getProperty(id).toString();
+            if (text.isNotEmpty())
+                if (const auto parsed = juce::JSON::parse(text); parsed.isArray())
+                    for (int i = 0; i < juce::jmin(numSteps, parsed.size()); ++i)
+                        values[i] = (float) (double) parsed[i];
+            for (int i = 0; i < numSteps; ++i)
+                row[(size_t) i].store(values[i]);
+        };
+
+        for (int n = 0; n < numBlocks; ++n)
+        {
+            readRow(getSequenceXMLid(n, 0), xSequenceData[(size_t) n]);
+            readRow(getSequenceXMLid(n, 1), ySequenceData[(size_t) n]);
+        }
+        sequencesChanged = true;
+    }
+
+    const auto metadataTree = tree.getChildWithName(metadataTag);
+    if (metadataTree.isValid())
+        currentPresetName = metadataTree.getProperty(presetNamePropertyID, currentPresetName).toString();
+
+    juce::ignoreUnused(loadMidiMap);
+
+    if (loadViewModes)
+    {
+        const auto text = tree.getProperty(viewModesPropertyID).toString();
+        if (text.isNotEmpty())
+        {
+            if (const auto parsed = juce::JSON::parse(text); parsed.isArray())
+            {
+                // A short array keeps the current modes of the blocks it does not name.
+                for (int i = 0; i < juce::jmin(numBlocks, parsed.size()); ++i)
+                    viewModes[i] = (int) parsed[i];
+                viewModesChanged = true;
+            }
+        }
+    }
+}
+
+void QuorvaneAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
+{
+    copyXmlToBinary(*saveState(true, true), destData);
+}
+
+void QuorvaneAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 0)
+        return;
+    if (auto xml = getXmlFromBinary(data, sizeInBytes))
+        restoreState(xml.get(), true, true);
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new QuorvaneAudioProcessor();
+}

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "processor/DCFilter.h"
+#include "processor/EffectBlock.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+class QuorvaneAudioProcessor : public juce::AudioProcessor
+{
+public:
+    static constexpr int numBlocks = 6;
+    static constexpr int numSteps = 16;
+
+    QuorvaneAudioProcessor();
+    ~QuorvaneAudioProcessor() override;
+
+    //==============================================================================
+    void prepareToPlay(double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override {}
+    bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
+    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using AudioProcessor::processBlock;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    const juce::String getName() const override { return "Quorvane"; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    double getTailLengthSeconds() const override { return 0.0; }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram(int) override {}
+    const juce::String getProgramName(int) override { return {}; }
+    void changeProgramName(int, const juce::String&) override {}
+
+    //==============================================================================
+    // State document
+    void getStateInformation(juce::MemoryBlock& destData) override;
+    void setStateInformation(const void* data, int sizeInBytes) override;
+    std::unique_ptr<juce::XmlElement> saveState(bool includeMidiMap, bool includeViewModes) const;
+    void restoreState(juce::XmlElement* element, bool loadMidiMap, bool loadViewModes);
+    static juce::String getSequenceXMLid(int block, int axis);
+    static juce::String serializeSequenceData(const float* values, int count);
+
+    //==============================================================================
+    static const juce::String pluginStateTag;
+    static const juce::String savedStateTag;
+    static const juce::String sequenceTreeTag;
+    static const juce::String metadataTag;
+    static const juce::String presetNamePropertyID;
+    static const juce::String viewModesPropertyID;
+    static const juce::String globalAmpInParamID;
+    static const juce::String globalAmpOutParamID;
+    static const juce::String globalDryWetParamID;
+
+    static juce::String getDecibelsParameterText(float value, int maximumStringLength);
+    static juce::String getPercentParameterText(float value, int maximumStringLength);
+
+    struct ParameterRamp
+    {
+        std::atomic<float>* value = nullptr;
+        juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> smoother { 1.0f };
+        juce::AudioBuffer<float> ramp { 1, 0 };
+
+        void prepare(double sampleRate, int samplesPerBlock);
+        /** Sets the target and writes the next n smoother values into the ramp buffer. */
+        const float* fill(float target, int n);
+    };
+
+    //==============================================================================
+    // Members other parts of the plug-in read and write (see the thread rules in the source).
+    juce::AudioProcessorValueTreeState parameters;
+
+    std::vector<juce::String> xControlIDs, yControlIDs, fxTypeIDs, bypassIDs, xSeqActiveIDs, xSeqDivisionsIDs,
+        xSeqStepsIDs, xSeqDirectionIDs, ySeqActiveIDs, ySeqDivisionsIDs, ySeqStepsIDs, ySeqDirectionIDs;
+
+    std::vector<std::atomic<float>*> xSeqDivisionsValues, xSeqStepsValues, xSeqDirectionValues, ySeqDivisionsValues,
+        ySeqStepsValues, ySeqDirectionValues;
+
+    ParameterRamp inputGain, outputGain, dryWet;
+    juce::AudioBuffer<float> dryBuffer { 2, 0 };
+    std::unique_ptr<Quorvane::EffectChain> effectChain;
+
+    std::vector<std::array<std::atomic<float>, numSteps>> xSequenceData, ySequenceData;
+    std::vector<quorvane::DCFilter<float>> dcFilters;
+    std::atomic<int> xCurrentSteps[numBlocks] {};
+    std::atomic<int> yCurrentSteps[numBlocks] {};
+
+    juce::String currentPresetName { "INIT" };
+
+    std::atomic<bool> pendingProgramChange { false };
+    std::atomic<int> pendingProgram { -1 };
+
+    std::atomic<bool> sequencesChanged { false };
+    int viewModes[numBlocks] {};
+    std::atomic<bool> viewModesChanged { false };
+    std::vector<bool> randomizerLocks = std::vector<bool>(numBlocks, false);
+
+    juce::AudioVisualiserComponent outputScope { 1 };
+    juce::AudioBuffer<float> monoMixBuffer { 1, 0 };
+
+    double currentSampleRate = 44100.0;
+    int currentBlockSize = 512;
+
+private:
+    /** Reports the host position shifted by the start of the piece being rendered, so that a
+        long host block split into pieces renders like the pieces sent one by one. */
+    class OffsetPlayHead : public juce::AudioPlayHead
+    {
+    public:
+        juce::AudioPlayHead* host = nullptr;
+        juce::int64 offset = 0;
+        juce::Optional<PositionInfo> getPosition() const override;
+    };
+
+    void renderPiece(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, juce::AudioPlayHead* head);
+
+    OffsetPlayHead offsetPlayHead;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(QuorvaneAudioProcessor)
+};

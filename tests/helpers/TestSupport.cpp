@@ -1,0 +1,168 @@
+#include "helpers/TestSupport.h"
+
+namespace testing_support
+{
+
+juce::AudioBuffer<float> makeSilence(int numSamples, int numChannels)
+{
+    juce::AudioBuffer<float> b(numChannels, numSamples);
+    b.clear();
+    return b;
+}
+
+juce::AudioBuffer<float> makeSine(double frequency, double sampleRate, int numSamples, float amplitude, int numChannels)
+{
+    juce::AudioBuffer<float> b(numChannels, numSamples);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto v = (float) (amplitude * std::sin(2.0 * juce::MathConstants<double>::pi * frequency * i / sampleRate));
+        for (int c = 0; c < numChannels; ++c)
+            b.setSample(c, i, v);
+    }
+    return b;
+}
+
+juce::AudioBuffer<float> makeNoise(int numSamples, float amplitude, juce::int64 seed, int numChannels)
+{
+    juce::Random random(seed);
+    juce::AudioBuffer<float> b(numChannels, numSamples);
+    for (int c = 0; c < numChannels; ++c)
+        for (int i = 0; i < numSamples; ++i)
+            b.setSample(c, i, amplitude * (2.0f * random.nextFloat() - 1.0f));
+    return b;
+}
+
+juce::AudioBuffer<float> makeSquare(int periodSamples, int numSamples, float amplitude, int numChannels)
+{
+    juce::AudioBuffer<float> b(numChannels, numSamples);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float v = (i % periodSamples) < periodSamples / 2 ? amplitude : -amplitude;
+        for (int c = 0; c < numChannels; ++c)
+            b.setSample(c, i, v);
+    }
+    return b;
+}
+
+juce::AudioBuffer<float> makeImpulse(int numSamples, int position, float amplitude, int numChannels)
+{
+    auto b = makeSilence(numSamples, numChannels);
+    if (position >= 0 && position < numSamples)
+        for (int c = 0; c < numChannels; ++c)
+            b.setSample(c, position, amplitude);
+    return b;
+}
+
+juce::AudioBuffer<float> makeConstant(float value, int numSamples, int numChannels)
+{
+    juce::AudioBuffer<float> b(numChannels, numSamples);
+    for (int c = 0; c < numChannels; ++c)
+        juce::FloatVectorOperations::fill(b.getWritePointer(c), value, numSamples);
+    return b;
+}
+
+float peak(const juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
+{
+    if (numSamples < 0)
+        numSamples = buffer.getNumSamples() - startSample;
+    return buffer.getMagnitude(startSample, numSamples);
+}
+
+float rms(const juce::AudioBuffer<float>& buffer, int channel, int startSample, int numSamples)
+{
+    if (numSamples < 0)
+        numSamples = buffer.getNumSamples() - startSample;
+    return buffer.getRMSLevel(channel, startSample, numSamples);
+}
+
+bool allFinite(const juce::AudioBuffer<float>& buffer)
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (! std::isfinite(buffer.getSample(c, i)))
+                return false;
+    return true;
+}
+
+bool identical(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return false;
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        if (std::memcmp(a.getReadPointer(c), b.getReadPointer(c), sizeof(float) * (size_t) a.getNumSamples()) != 0)
+            return false;
+    return true;
+}
+
+juce::Optional<juce::AudioPlayHead::PositionInfo> FakePlayHead::getPosition() const
+{
+    if (! hasPosition)
+        return {};
+    PositionInfo info;
+    if (hasTempo)
+        info.setBpm(bpm);
+    info.setTimeInSamples(timeInSamples);
+    info.setIsPlaying(playing);
+    info.setTimeSignature(juce::AudioPlayHead::TimeSignature { 4, 4 });
+    return info;
+}
+
+WavData readWav(const juce::File& file)
+{
+    WavData data;
+    juce::WavAudioFormat format;
+    std::unique_ptr<juce::AudioFormatReader> reader(format.createReaderFor(file.createInputStream().release(), true));
+    if (reader == nullptr)
+        return data;
+    data.sampleRate = reader->sampleRate;
+    data.bitsPerSample = reader->bitsPerSample;
+    data.buffer.setSize((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read(&data.buffer, 0, (int) reader->lengthInSamples, 0, true, true);
+    data.valid = true;
+    return data;
+}
+
+bool writeWav(const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate)
+{
+    file.deleteFile();
+    juce::WavAudioFormat format;
+    auto stream = file.createOutputStream();
+    if (stream == nullptr)
+        return false;
+    std::unique_ptr<juce::AudioFormatWriter> writer(
+        format.createWriterFor(stream.release(), sampleRate, (unsigned int) buffer.getNumChannels(), 32, {}, 0));
+    return writer != nullptr && writer->writeFromAudioSampleBuffer(buffer, 0, buffer.getNumSamples());
+}
+
+void setParameter(QuorvaneAudioProcessor& processor, const juce::String& id, float value)
+{
+    auto* parameter = processor.parameters.getParameter(id);
+    jassert(parameter != nullptr);
+    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+}
+
+void renderInBlocks(QuorvaneAudioProcessor& processor, juce::AudioBuffer<float>& buffer, int blockSize,
+                    FakePlayHead* playHead)
+{
+    juce::MidiBuffer midi;
+    for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
+    {
+        const int len = juce::jmin(blockSize, buffer.getNumSamples() - start);
+        juce::AudioBuffer<float> piece(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, len);
+        if (playHead != nullptr)
+            playHead->timeInSamples = start;
+        processor.processBlock(piece, midi);
+    }
+}
+
+std::unique_ptr<QuorvaneAudioProcessor> makePreparedProcessor(double sampleRate, int blockSize,
+                                                              juce::AudioPlayHead* playHead)
+{
+    auto processor = std::make_unique<QuorvaneAudioProcessor>();
+    processor->setPlayHead(playHead);
+    processor->setRateAndBufferSizeDetails(sampleRate, blockSize);
+    processor->prepareToPlay(sampleRate, blockSize);
+    return processor;
+}
+
+} // namespace testing_support

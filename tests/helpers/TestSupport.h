@@ -1,0 +1,73 @@
+#pragma once
+
+// Shared helpers of the test suite: signal generators, a fake play head, WAV reading and
+// small conveniences around the processor.
+
+#include "processor/PluginProcessor.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+#include <memory>
+
+namespace testing_support
+{
+
+//==============================================================================
+// Signals (stereo, both channels equal unless noted).
+
+juce::AudioBuffer<float> makeSilence(int numSamples, int numChannels = 2);
+juce::AudioBuffer<float> makeSine(double frequency, double sampleRate, int numSamples, float amplitude = 0.5f,
+                                  int numChannels = 2);
+/** Independent white noise per channel in [-amplitude, amplitude], reproducible by seed. */
+juce::AudioBuffer<float> makeNoise(int numSamples, float amplitude = 1.0f, juce::int64 seed = 1, int numChannels = 2);
+/** Full-scale square wave of the given period in samples. */
+juce::AudioBuffer<float> makeSquare(int periodSamples, int numSamples, float amplitude = 1.0f, int numChannels = 2);
+juce::AudioBuffer<float> makeImpulse(int numSamples, int position = 0, float amplitude = 1.0f, int numChannels = 2);
+juce::AudioBuffer<float> makeConstant(float value, int numSamples, int numChannels = 2);
+
+float peak(const juce::AudioBuffer<float>& buffer, int startSample = 0, int numSamples = -1);
+float rms(const juce::AudioBuffer<float>& buffer, int channel, int startSample = 0, int numSamples = -1);
+bool allFinite(const juce::AudioBuffer<float>& buffer);
+bool identical(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b);
+
+//==============================================================================
+/** A play head whose answers the test sets; time advances only when the test says so. */
+class FakePlayHead : public juce::AudioPlayHead
+{
+public:
+    bool hasPosition = true;
+    bool hasTempo = true;
+    double bpm = 120.0;
+    juce::int64 timeInSamples = 0;
+    bool playing = true;
+
+    juce::Optional<PositionInfo> getPosition() const override;
+};
+
+//==============================================================================
+struct WavData
+{
+    juce::AudioBuffer<float> buffer;
+    double sampleRate = 0.0;
+    unsigned int bitsPerSample = 0;
+    bool valid = false;
+};
+
+WavData readWav(const juce::File& file);
+bool writeWav(const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate);
+
+//==============================================================================
+/** Sets a parameter in its own units (e.g. fx_type_ctl_0 = 15) as a host would. */
+void setParameter(QuorvaneAudioProcessor& processor, const juce::String& id, float value);
+
+/** Renders the whole buffer through the processor in blocks of blockSize, in place.
+    When playHead is given its time is set to the start of each block. */
+void renderInBlocks(QuorvaneAudioProcessor& processor, juce::AudioBuffer<float>& buffer, int blockSize,
+                    FakePlayHead* playHead = nullptr);
+
+/** A processor prepared for the given rate and block size, with its play head set. */
+std::unique_ptr<QuorvaneAudioProcessor> makePreparedProcessor(double sampleRate, int blockSize,
+                                                              juce::AudioPlayHead* playHead = nullptr);
+
+} // namespace testing_support

@@ -163,11 +163,32 @@ QuorvaneAudioProcessor::QuorvaneAudioProcessor()
     }
     dcFilters.resize(2);
 
+    settingsFile = std::make_unique<juce::PropertiesFile>(getSettingsFileOptions());
+
     outputScope.setBufferSize(256);
     outputScope.setSamplesPerBlock(32);
 }
 
-QuorvaneAudioProcessor::~QuorvaneAudioProcessor() = default;
+QuorvaneAudioProcessor::~QuorvaneAudioProcessor()
+{
+    if (settingsFile != nullptr)
+        settingsFile->saveIfNeeded();
+}
+
+juce::PropertiesFile::Options QuorvaneAudioProcessor::getSettingsFileOptions()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Quorvane";
+    options.filenameSuffix = ".prefs";
+    options.folderName = "Velmor_Sonics";
+    options.osxLibrarySubFolder = "Application Support";
+    options.commonToAllUsers = false;
+    options.ignoreCaseOfKeyNames = false;
+    options.doNotSave = false;
+    options.millisecondsBeforeSaving = 3000;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    return options;
+}
 
 //==============================================================================
 bool QuorvaneAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const

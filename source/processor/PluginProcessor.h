@@ -111,6 +111,10 @@ public:
     double currentSampleRate = 44100.0;
     int currentBlockSize = 512;
 
+    /** Per-user settings (the editor size). */
+    std::unique_ptr<juce::PropertiesFile> settingsFile;
+    static juce::PropertiesFile::Options getSettingsFileOptions();
+
 private:
     /** Reports the host position shifted by the start of the piece being rendered, so that a
         long host block split into pieces renders like the pieces sent one by one. */

@@ -1,15 +1,33 @@
 #pragma once
 
 #include "dsp/KernelRuntime.h"
+#include "dsp/kernels/TwoHeadShifter.h"
 
 namespace Quorvane::BotDelay
 {
 
-// Not written yet: passes the audio through unchanged.
+/** BOT DELAY: one echo line per channel; every echo passes a two-head pitch shifter and a
+    tanh before it re-enters its line, so each repeat climbs by the interval. X picks the
+    tempo division, Y the feedback, the interval and the shifter window. */
 struct State : KernelState
 {
     static constexpr bool usesTempo = true;
+
     double tempo = 120.0;
+    double delayTime = 0.0; // samples, smoothed over 20 ms
+    Delay leftEchoLine;
+    Delay rightEchoLine;
+    Delay leftShifterLine;
+    Delay rightShifterLine;
+    TwoHeadShifter shifter; // window smoothed over 30 ms
+    double inverseRate = 1.0 / 44100.0;
+
+    bool hasMemory() const noexcept
+    {
+        return leftEchoLine.isValid() && rightEchoLine.isValid() && leftShifterLine.isValid()
+               && rightShifterLine.isValid();
+    }
+
     void reset();
     void process(const double* const* in, double* const* out, int n);
 };

@@ -5,10 +5,19 @@
 namespace Quorvane::Chore
 {
 
-// Not written yet: passes the audio through unchanged.
+/** CHORE: a chorus whose 11 to 30 ms delay follows an internal triangle LFO; X sets the
+    LFO rate (0.001 to 8 Hz), Y the saturated feedback. Both sides move in step. */
 struct State : KernelState
 {
-    static constexpr bool usesTempo = false;
+    double feedback = 0.0; // 0.98 Y smoothed over 30 ms
+    double phase = 0.0;    // LFO phase in [0, 1)
+    double inverseRate = 1.0 / 44100.0;
+    Delay rightLine;
+    Delay leftLine;
+    double rightFeedback = 0.0;
+    double leftFeedback = 0.0;
+
+    bool hasMemory() const noexcept { return leftLine.isValid() && rightLine.isValid(); }
 
     void reset();
     void process(const double* const* in, double* const* out, int n);

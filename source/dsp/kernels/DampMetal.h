@@ -5,10 +5,18 @@
 namespace Quorvane::DampMetal
 {
 
-// Not written yet: passes the audio through unchanged.
+/** METALIZER: a short comb per channel whose feedback is saturated and damped by a
+    one-pole low-pass. X sets the delay (1 to 40 ms) and the damping, Y the drive. */
 struct State : KernelState
 {
-    static constexpr bool usesTempo = false;
+    double tone = 0.0;      // X smoothed over 30 ms
+    double delayTime = 0.0; // samples, smoothed over 30 ms
+    Delay leftLine;
+    Delay rightLine;
+    double leftFeedback = 0.0;
+    double rightFeedback = 0.0;
+
+    bool hasMemory() const noexcept { return leftLine.isValid() && rightLine.isValid(); }
 
     void reset();
     void process(const double* const* in, double* const* out, int n);

@@ -1,17 +1,99 @@
 #include "dsp/kernels/Drilla.h"
 
+#include <limits>
+
 namespace Quorvane::Drilla
 {
 
-void State::reset() {}
+double chunkLengthMs(double k, double beatMs) noexcept
+{
+    if (k >= 7.0) return beatMs;
+    if (k >= 6.0) return 0.5 * beatMs;
+    if (k >= 5.0) return 0.25 * beatMs;
+    if (k >= 4.0) return 0.125 * beatMs;
+    if (k >= 3.0) return 0.0625 * beatMs;
+    if (k >= 2.0) return 0.03125 * beatMs;
+    if (k >= 1.0) return 0.015625 * beatMs;
+    return 0.0;
+}
+
+void State::reset()
+{
+    mix = 0.0;
+    sampleCount = 0.0;
+    chunkIndex = 0.0;
+    restart = 0.0;
+    leftLine.reset("m_delay_2", 800000);
+    rightLine.reset("m_delay_3", 800000);
+}
 
 void State::process(const double* const* in, double* const* out, int n)
 {
+    const double c = slideCoefficient(60.0, sr);
+    const double beatMs = beatLengthMs(tempo);
+    const double* inL = in[0];
+    const double* inR = in[1];
+    const double* x = in[2];
+    const double* y = in[3];
+    double* outL = out[0];
+    double* outR = out[1];
+
+    // Histories live in registers during the block: the line writes could alias them.
+    double smoothMix = mix, count = sampleCount, index = chunkIndex;
+    bool restarting = restart != 0.0;
+
+    // Chunk length and repeats change only with X; they are recomputed only then.
+    double chunkOf = std::numeric_limits<double>::quiet_NaN();
+    double chunk = 0.0, repeats = 0.0;
+
     for (int i = 0; i < n; ++i)
     {
-        out[0][i] = in[0][i];
-        out[1][i] = in[1][i];
+        smoothMix = smooth(smoothMix, y[i], c);
+
+        if (x[i] != chunkOf)
+        {
+            chunkOf = x[i];
+            chunk = sr * 0.001 * chunkLengthMs(roundHalfAway(curve(chunkOf, 1.0, 7.0, 1.0)), beatMs);
+            repeats = curve(1.0 - chunkOf, 4.0, 16.0, 1.0);
+        }
+
+        double trigger = 0.0;
+        if (restarting)
+        {
+            count = 0.0;
+        }
+        else
+        {
+            count = flushDenormal(count + 1.0);
+            if (chunk > 0.0 && chunk <= count)
+            {
+                count -= chunk * std::trunc(count / chunk);
+                trigger = 1.0;
+            }
+        }
+
+        index = flushDenormal(index + trigger);
+        if (repeats > 0.0 && repeats <= index)
+            index -= repeats * std::trunc(index / repeats);
+
+        const double d = std::trunc(index) * chunk;
+        outL[i] = inL[i] + (leftLine.readLinear(d) - inL[i]) * smoothMix;
+        outR[i] = inR[i] + (rightLine.readLinear(d) - inR[i]) * smoothMix;
+
+        leftLine.write(inL[i]);
+        rightLine.write(inR[i]);
+        leftLine.advance();
+        rightLine.advance();
+
+        // With a chunk length above 0 the count is always below it here: only a zero
+        // length (tempo at its limit with X at 0 cannot give one, but the table can) restarts.
+        restarting = chunk < std::trunc(count);
     }
+
+    mix = smoothMix;
+    sampleCount = count;
+    chunkIndex = index;
+    restart = restarting ? 1.0 : 0.0;
 }
 
 } // namespace Quorvane::Drilla

@@ -5,13 +5,28 @@
 namespace Quorvane::Drilla
 {
 
-// Not written yet: passes the audio through unchanged.
+/** DRILLA: cuts the input into chunks of a tempo division and replays the first chunk of
+    each group several times. X sets the chunk length and, inversely, the repeats (4 to
+    16); Y the blend with the dry signal. */
 struct State : KernelState
 {
     static constexpr bool usesTempo = true;
+
     double tempo = 120.0;
+    double mix = 0.0;         // Y smoothed over 60 ms
+    double sampleCount = 0.0; // since the last chunk boundary, with fractional carry
+    double chunkIndex = 0.0;  // since the start of the group, with fractional carry
+    double restart = 0.0;     // 1 when the count restarts at the next sample
+    Delay leftLine;
+    Delay rightLine;
+
+    bool hasMemory() const noexcept { return leftLine.isValid() && rightLine.isValid(); }
+
     void reset();
     void process(const double* const* in, double* const* out, int n);
 };
+
+/** Chunk length in milliseconds for the division index k = round(6 X + 1). */
+double chunkLengthMs(double k, double beatMs) noexcept;
 
 } // namespace Quorvane::Drilla

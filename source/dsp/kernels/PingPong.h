@@ -5,11 +5,23 @@
 namespace Quorvane::PingPong
 {
 
-// Not written yet: passes the audio through unchanged.
+/** PING-PONG: the mono input enters the left line, each line's echo feeds the other
+    through two one-pole stages and a fold, so echoes alternate left, right, left.
+    X picks the tempo division, Y the wet level and the feedback. */
 struct State : KernelState
 {
     static constexpr bool usesTempo = true;
+
     double tempo = 120.0;
+    double depth = 0.0;     // Y smoothed over 60 ms
+    double delayTime = 0.0; // samples, smoothed over 60 ms
+    Delay leftLine;
+    Delay rightLine;
+    double l1 = 0.0, l2 = 0.0; // feedback filter into the left line
+    double r1 = 0.0, r2 = 0.0; // feedback filter into the right line
+
+    bool hasMemory() const noexcept { return leftLine.isValid() && rightLine.isValid(); }
+
     void reset();
     void process(const double* const* in, double* const* out, int n);
 };

@@ -1,14 +1,22 @@
 #pragma once
 
 #include "dsp/KernelRuntime.h"
+#include "dsp/kernels/TwoHeadShifter.h"
 
 namespace Quorvane::Pitcha
 {
 
-// Not written yet: passes the audio through unchanged.
+/** PITCHA: a two-head delay-line pitch shifter over a 40 ms window; X sets the interval
+    (-12 to +12 semitones), Y the blend with the dry signal. */
 struct State : KernelState
 {
-    static constexpr bool usesTempo = false;
+    double mix = 0.0; // Y smoothed over 60 ms
+    double inverseRate = 1.0 / 44100.0;
+    Delay rightLine;
+    Delay leftLine;
+    TwoHeadShifter shifter; // window smoothed over 30 ms
+
+    bool hasMemory() const noexcept { return leftLine.isValid() && rightLine.isValid(); }
 
     void reset();
     void process(const double* const* in, double* const* out, int n);

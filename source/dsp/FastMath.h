@@ -1,0 +1,81 @@
+#pragma once
+
+// Elementary functions for the hot kernel loops, on pairs of doubles (the two channels of
+// a kernel, or the two heads of a shifter). They stay within about 1e-15 relative error of
+// the standard library and cost a fraction of its calls, which are the largest part of
+// the saturating and shifting kernels' time.
+
+#include <cstdint>
+
+namespace Quorvane
+{
+
+using double2 = double __attribute__((vector_size(16)));
+using bits64x2 = uint64_t __attribute__((vector_size(16)));
+
+inline double2 splat(double v) noexcept { return double2 { v, v }; }
+
+/** Flushes lanes whose magnitude is below 2^-1021 to 0, as flushDenormal does per value. */
+inline double2 flushDenormal(double2 v) noexcept
+{
+    const auto tiny = (bits64x2) ((v < splat(0x1p-1021)) & (v > splat(-0x1p-1021)));
+    return (double2) ((bits64x2) v & ~tiny);
+}
+
+/** tanh of both lanes: t / (t + 2) with t = expm1(2 |v|), the sign put back at the end.
+    expm1 is 2^k (1 + p(r)) - 1 with |r| <= ln 2 / 2 and p a Taylor polynomial to r^12
+    (truncation below 1e-15), evaluated in Estrin form to keep the latency short because
+    some kernels feed the result back at the next sample. A NaN lane gives +-1. */
+inline double2 fastTanh(double2 v) noexcept
+{
+    const bits64x2 signBit = { 0x8000000000000000u, 0x8000000000000000u };
+    const bits64x2 bits = (bits64x2) v;
+    double2 a = (double2) (bits & ~signBit);
+    a = a < splat(22.0) ? a : splat(22.0); // tanh rounds to 1 from 19.1 on
+
+    const double2 y = a + a;
+    const double2 roundingShift = splat(0x1.8p52); // its low mantissa bits receive k
+    const double2 shifted = y * splat(1.4426950408889634) + roundingShift;
+    const double2 k = shifted - roundingShift;
+    const double2 r = (y - k * splat(0x1.62e42fee00000p-1)) - k * splat(0x1.a39ef35793c76p-33);
+
+    const double2 r2 = r * r;
+    const double2 r4 = r2 * r2;
+    const double2 p01 = splat(1.0) + r * splat(0.5);
+    const double2 p23 = splat(0.16666666666666666) + r * splat(0.041666666666666664);
+    const double2 p45 = splat(0.008333333333333333) + r * splat(0.001388888888888889);
+    const double2 p67 = splat(0.0001984126984126984) + r * splat(2.48015873015873e-05);
+    const double2 p89 = splat(2.7557319223985893e-06) + r * splat(2.755731922398589e-07);
+    const double2 pab = splat(2.505210838544172e-08) + r * splat(2.08767569878681e-09);
+    const double2 q = (p01 + r2 * p23) + r4 * ((p45 + r2 * p67) + r4 * (p89 + r2 * pab));
+    const double2 p = r * q;
+
+    const double2 scale = (double2) (((bits64x2) shifted << 52) + (bits64x2) splat(1.0));
+    const double2 t = scale * p + (scale - splat(1.0));
+    const double2 magnitude = t / (t + splat(2.0));
+    return (double2) ((bits64x2) magnitude | (bits & signBit));
+}
+
+/** sin(pi p) of both lanes for p in [0, 1], with pi rounded to 3.1415926535898 as the
+    shifters' crossfade windows take it. Arguments above pi/2 are folded to pi - y, taken
+    in two parts so the result keeps its relative accuracy next to pi; the Taylor series
+    to x^19 is exact to rounding on [-pi/2, pi/2]. */
+inline double2 halfSine(double2 p) noexcept
+{
+    const double2 y = p * splat(3.1415926535898);
+    const double2 folded = (splat(3.141592653589793) - y) + splat(1.2246467991473532e-16);
+    const double2 x = y > splat(1.5707963267948966) ? folded : y;
+    const double2 z = x * x;
+    double2 s = splat(8.22063524662433e-18);
+    s = splat(-2.8114572543455206e-15) + z * s;
+    s = splat(7.647163731819816e-13) + z * s;
+    s = splat(-1.6059043836821613e-10) + z * s;
+    s = splat(2.505210838544172e-08) + z * s;
+    s = splat(-2.755731922398589e-06) + z * s;
+    s = splat(0.0001984126984126984) + z * s;
+    s = splat(-0.008333333333333333) + z * s;
+    s = splat(0.16666666666666666) + z * s;
+    return x - x * z * s;
+}
+
+} // namespace Quorvane

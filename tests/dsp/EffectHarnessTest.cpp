@@ -24,23 +24,32 @@ struct EffectCase
 const EffectCase effectCases[] = {
     { Quorvane::thru, "THRU", 1.0f },            // passes the input
     { Quorvane::panAmp, "PAN_AMP", 1.5f },       // level curve tops at 1.5, balance only attenuates
-    { Quorvane::pingPong, "PING_PONG", 8.0f },
-    { Quorvane::metalizer, "METALIZER", 8.0f },
+    // Left line holds the mono sum plus a fold (|.| <= 2), right line a fold (<= 1); linear reads
+    // do not overshoot, wet <= 0.6: left (1 - w) + 2 w <= 1.6.
+    { Quorvane::pingPong, "PING_PONG", 1.6f },
+    // Line holds input + damped tanh (<= 2), the cubic read overshoots by at most 1.5: 0.5 (1 + 3).
+    { Quorvane::metalizer, "METALIZER", 2.0f },
     { Quorvane::ringTrasher, "RING_TRASHER", 8.0f },
-    { Quorvane::chore, "CHORE", 8.0f },
-    { Quorvane::drilla, "DRILLA", 8.0f },
+    // Feedback state <= 0.98, line <= 1.98, cubic read <= 1.5 x that: 0.5 (1 + 2.97).
+    { Quorvane::chore, "CHORE", 2.0f },
+    // A blend of the input and a linear read of past input.
+    { Quorvane::drilla, "DRILLA", 1.0f },
     { Quorvane::peakEQ, "PEAK_EQ", 8.0f },
     { Quorvane::notchEQ, "NOTCH_EQ", 8.0f },
     { Quorvane::lowpass, "LPF", 8.0f },
     { Quorvane::highpass, "HPF", 8.0f },
     { Quorvane::bandpass, "BPF", 8.0f },
     { Quorvane::screamo, "SCREAMO", 8.0f },
-    { Quorvane::botDelay, "BOT_DELAY", 8.0f },
+    // Echo line holds input + tanh (<= 2), the cubic read overshoots by at most 1.5: 0.5 (1 + 3).
+    { Quorvane::botDelay, "BOT_DELAY", 2.0f },
     { Quorvane::lofi, "LOFI", 8.0f },
     { Quorvane::verb, "VERB", 8.0f },
-    { Quorvane::pitcha, "PITCHA", 8.0f },
+    // Two linear reads of the input weighted by sin + |cos| <= sqrt 2, blended with the input.
+    { Quorvane::pitcha, "PITCHA", 1.4143f },
     { Quorvane::ring, "RING", 8.0f },
-    { Quorvane::phased, "PHASED", 8.0f },
+    // Chain input <= 1 + 0.97; the six sections' impulse response sums to at most 6.07 in
+    // magnitude (a = 0.98): 0.5 (1 + 1.97 x 6.07).
+    { Quorvane::phased, "PHASED", 6.5f },
     { Quorvane::saturate, "SATURATE", 8.0f },
     { Quorvane::fold, "FOLD", 8.0f },
     { Quorvane::transient, "TRANSIENT", 8.0f },

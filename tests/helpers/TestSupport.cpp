@@ -94,6 +94,34 @@ bool identical(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>
     return true;
 }
 
+double toneAmplitude(const juce::AudioBuffer<float>& buffer, int channel, int startSample, int numSamples,
+                     double frequency, double sampleRate)
+{
+    const double w = 2.0 * juce::MathConstants<double>::pi * frequency / sampleRate;
+    const double k = 2.0 * std::cos(w);
+    const float* data = buffer.getReadPointer(channel, startSample);
+    double s1 = 0.0, s2 = 0.0;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const double s0 = data[i] + k * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    const double power = s1 * s1 + s2 * s2 - k * s1 * s2;
+    return 2.0 * std::sqrt(std::max(power, 0.0)) / numSamples;
+}
+
+double zeroCrossingRate(const juce::AudioBuffer<float>& buffer, int channel, int startSample, int numSamples,
+                        double sampleRate)
+{
+    const float* data = buffer.getReadPointer(channel, startSample);
+    int crossings = 0;
+    for (int i = 1; i < numSamples; ++i)
+        if ((data[i - 1] < 0.0f) != (data[i] < 0.0f))
+            ++crossings;
+    return crossings * sampleRate / numSamples;
+}
+
 juce::Optional<juce::AudioPlayHead::PositionInfo> FakePlayHead::getPosition() const
 {
     if (! hasPosition)
@@ -153,6 +181,34 @@ void renderInBlocks(QuorvaneAudioProcessor& processor, juce::AudioBuffer<float>&
             playHead->timeInSamples = start;
         processor.processBlock(piece, midi);
     }
+}
+
+void renderEffect(Quorvane::EffectProcessor& effect, juce::AudioBuffer<float>& buffer, float x, float y, int blockSize,
+                  juce::AudioPlayHead* playHead)
+{
+    juce::AudioBuffer<float> controls(2, blockSize);
+    juce::FloatVectorOperations::fill(controls.getWritePointer(0), x, blockSize);
+    juce::FloatVectorOperations::fill(controls.getWritePointer(1), y, blockSize);
+    for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
+    {
+        const int len = juce::jmin(blockSize, buffer.getNumSamples() - start);
+        juce::AudioBuffer<float> piece(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, len);
+        effect.process(piece, controls, playHead);
+    }
+}
+
+RendererResult runRenderer(const juce::StringArray& args)
+{
+    juce::StringArray command { QUORVANE_RENDER_PATH };
+    command.addArray(args);
+    juce::ChildProcess process;
+    RendererResult result;
+    if (! process.start(command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return result;
+    result.output = process.readAllProcessOutput();
+    process.waitForProcessToFinish(60000);
+    result.exitCode = (int) process.getExitCode();
+    return result;
 }
 
 std::unique_ptr<QuorvaneAudioProcessor> makePreparedProcessor(double sampleRate, int blockSize,

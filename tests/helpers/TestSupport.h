@@ -3,6 +3,7 @@
 // Shared helpers of the test suite: signal generators, a fake play head, WAV reading and
 // small conveniences around the processor.
 
+#include "dsp/EffectProcessor.h"
 #include "processor/PluginProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -29,6 +30,12 @@ juce::AudioBuffer<float> makeConstant(float value, int numSamples, int numChanne
 float peak(const juce::AudioBuffer<float>& buffer, int startSample = 0, int numSamples = -1);
 float rms(const juce::AudioBuffer<float>& buffer, int channel, int startSample = 0, int numSamples = -1);
 bool allFinite(const juce::AudioBuffer<float>& buffer);
+/** Amplitude of the sine component at frequency in a stretch of one channel (Goertzel). */
+double toneAmplitude(const juce::AudioBuffer<float>& buffer, int channel, int startSample, int numSamples,
+                     double frequency, double sampleRate);
+/** Sign changes per second of one channel within a stretch: twice the frequency of a tone. */
+double zeroCrossingRate(const juce::AudioBuffer<float>& buffer, int channel, int startSample, int numSamples,
+                        double sampleRate);
 bool identical(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b);
 
 //==============================================================================
@@ -69,5 +76,20 @@ void renderInBlocks(QuorvaneAudioProcessor& processor, juce::AudioBuffer<float>&
 /** A processor prepared for the given rate and block size, with its play head set. */
 std::unique_ptr<QuorvaneAudioProcessor> makePreparedProcessor(double sampleRate, int blockSize,
                                                               juce::AudioPlayHead* playHead = nullptr);
+
+/** Runs one effect processor over the whole buffer in place, in blocks of blockSize,
+    with X and Y held at the given values. */
+void renderEffect(Quorvane::EffectProcessor& effect, juce::AudioBuffer<float>& buffer, float x, float y,
+                  int blockSize = 512, juce::AudioPlayHead* playHead = nullptr);
+
+//==============================================================================
+struct RendererResult
+{
+    int exitCode = -1;
+    juce::String output; // stdout and stderr together
+};
+
+/** Runs the built quorvane-render with the given arguments and waits for it. */
+RendererResult runRenderer(const juce::StringArray& args);
 
 } // namespace testing_support

@@ -7,26 +7,6 @@ using namespace testing_support;
 namespace
 {
 
-struct RunResult
-{
-    int exitCode = -1;
-    juce::String output;
-};
-
-RunResult runRenderer(const juce::StringArray& args)
-{
-    juce::StringArray command { QUORVANE_RENDER_PATH };
-    command.addArray(args);
-    juce::ChildProcess process;
-    RunResult result;
-    if (! process.start(command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return result;
-    result.output = process.readAllProcessOutput();
-    process.waitForProcessToFinish(60000);
-    result.exitCode = (int) process.getExitCode();
-    return result;
-}
-
 class Renderer : public ::testing::Test
 {
 protected:

@@ -1,0 +1,324 @@
+// The fast kernels (paired tanh and half-sine, shared shifter heads, controls looked up only
+// when they move, histories held in registers) against plain per-sample evaluations that use
+// the standard library and recompute everything every sample.
+
+#include "dsp/kernels/BotDelay.h"
+#include "dsp/kernels/Chore.h"
+#include "dsp/kernels/DampMetal.h"
+#include "dsp/kernels/Phased.h"
+#include "dsp/kernels/Pitcha.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <random>
+#include <vector>
+
+using namespace Quorvane;
+
+namespace
+{
+
+constexpr double shifterPi = 3.1415926535898;
+
+struct PlainMetalizer
+{
+    double sr, tone = 0, delayTime = 0, fb[2] {};
+    Delay line[2];
+    explicit PlainMetalizer(double rate) : sr(rate)
+    {
+        line[0].reset("l", 192000);
+        line[1].reset("r", 192000);
+    }
+    void run(const double* const* in, double* const* out, int n)
+    {
+        const double c = slideCoefficient(30.0, sr);
+        for (int i = 0; i < n; ++i)
+        {
+            tone = flushDenormal(tone + (in[2][i] - tone) * c);
+            const double a = 0.25 * tone + 0.3;
+            delayTime = flushDenormal(delayTime + (sr * 0.001 * curve(in[2][i], 1, 40, 2) - delayTime) * c);
+            const double u = 0.4 * in[3][i] + 0.6;
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const double e = line[ch].readCubic(delayTime);
+                const double v = std::tanh(u * e);
+                fb[ch] = fb[ch] + (v - fb[ch]) * a;
+                line[ch].write(in[ch][i] + fb[ch]);
+                line[ch].advance();
+                fb[ch] = flushDenormal(fb[ch]);
+                out[ch][i] = 0.5 * (in[ch][i] + e);
+            }
+        }
+    }
+};
+
+struct PlainChore
+{
+    double sr, feedback = 0, phase = 0, fb[2] {};
+    Delay line[2];
+    explicit PlainChore(double rate) : sr(rate)
+    {
+        line[0].reset("l", 200000);
+        line[1].reset("r", 200000);
+    }
+    void run(const double* const* in, double* const* out, int n)
+    {
+        const double c = slideCoefficient(30.0, sr);
+        for (int i = 0; i < n; ++i)
+        {
+            feedback = flushDenormal(feedback + (curve(in[3][i], 0, 0.98, 1) - feedback) * c);
+            phase = wrapUnit(phase + (1.0 / sr) * curve(in[2][i], 0.001, 8, 2.5));
+            const double tri = phase < 0.5 ? 2 * phase : 1 - 2 * (phase - 0.5);
+            const double d = sr * 0.001 * curve(tri, 11, 30, 1);
+            for (int ch = 1; ch >= 0; --ch)
+            {
+                const double g = line[ch].readCubic(d);
+                fb[ch] = 0.8 * fb[ch] + 0.2 * feedback * std::tanh(g);
+                line[ch].write(in[ch][i] + fb[ch]);
+                out[ch][i] = 0.5 * (in[ch][i] + g);
+            }
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                line[ch].advance();
+                fb[ch] = flushDenormal(fb[ch]);
+            }
+        }
+    }
+};
+
+struct PlainPhased
+{
+    double sr, tone = 0, depth = 0, w[2][6] {}, last[2] {};
+    explicit PlainPhased(double rate) : sr(rate) {}
+    void run(const double* const* in, double* const* out, int n)
+    {
+        const double c = slideCoefficient(60.0, sr);
+        for (int i = 0; i < n; ++i)
+        {
+            tone = flushDenormal(tone + (in[2][i] - tone) * c);
+            const double a = tone <= 0 ? 0.88 : 0.88 + 0.1 * std::min(tone, 1.0);
+            depth = flushDenormal(depth + (curve(in[3][i], 0, 0.97, 0.5) - depth) * c);
+            const double e = clampValue(depth, 0, 1);
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                double u = in[ch][i] + e * std::tanh(last[ch]);
+                for (double& state : w[ch])
+                {
+                    const double next = u + a * state;
+                    u = state - a * next;
+                    state = flushDenormal(next);
+                }
+                last[ch] = flushDenormal(u);
+                out[ch][i] = 0.5 * (in[ch][i] + u);
+            }
+        }
+    }
+};
+
+/** Per-channel phasor and window, as if the channels did not share them. */
+struct PlainHeads
+{
+    double phase = 0, window = 0;
+    double read(const Delay& line, double increment, double windowTarget, double c, bool zero)
+    {
+        phase = wrapUnit(phase + increment);
+        const double p2 = wrapUnit(phase + 0.5);
+        const double g1 = std::sin(shifterPi * phase), g2 = std::sin(shifterPi * p2);
+        window = flushDenormal(window + (windowTarget - window) * c);
+        const double tap1 = phase * window;
+        const double tap2 = zero ? phase * window : p2 * window;
+        return g2 * line.readLinear(tap2) + g1 * line.readLinear(tap1);
+    }
+};
+
+struct PlainBotDelay
+{
+    double sr, tempo = 120, delayTime = 0;
+    Delay echo[2], shift[2];
+    PlainHeads heads[2];
+    explicit PlainBotDelay(double rate) : sr(rate)
+    {
+        echo[0].reset("l", 400000);
+        echo[1].reset("r", 400000);
+        shift[0].reset("sl", 200000);
+        shift[1].reset("sr", 200000);
+    }
+    void run(const double* const* in, double* const* out, int n)
+    {
+        const double c20 = slideCoefficient(20.0, sr), c30 = slideCoefficient(30.0, sr);
+        const double beat = beatLengthMs(tempo);
+        for (int i = 0; i < n; ++i)
+        {
+            const double x = in[2][i], y = in[3][i];
+            const double t = tempoDivisionMs(std::round(10 * x + 1), beat);
+            delayTime = flushDenormal(delayTime + (sr * 0.001 * t - delayTime) * c20);
+            const double e[2] = { echo[0].readCubic(delayTime), echo[1].readCubic(delayTime) };
+            const double f = curve(y, 0.3, 0.8, 1.2);
+            const double s = clampValue(curve(y, 0, 24, 1), -48, 48);
+            const double wt = curve(1 - y, 60, 200, 1.5);
+            const double inc = (noteToHz(60 + s) - 261.625977) * safeDivide(-3.795, wt) * (1.0 / sr);
+            double shifted[2];
+            for (int ch = 0; ch < 2; ++ch)
+                shifted[ch] = std::tanh(heads[ch].read(shift[ch], inc, wt * sr * 0.001, c30, s == 0));
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                echo[ch].write(in[ch][i] + shifted[ch]);
+                shift[ch].write(e[ch] * f);
+                echo[ch].advance();
+                shift[ch].advance();
+                out[ch][i] = 0.5 * (in[ch][i] + e[ch]);
+            }
+        }
+    }
+};
+
+struct PlainPitcha
+{
+    double sr, mix = 0;
+    Delay line[2];
+    PlainHeads heads[2];
+    explicit PlainPitcha(double rate) : sr(rate)
+    {
+        line[0].reset("l", 200000);
+        line[1].reset("r", 200000);
+    }
+    void run(const double* const* in, double* const* out, int n)
+    {
+        const double c60 = slideCoefficient(60.0, sr), c30 = slideCoefficient(30.0, sr);
+        for (int i = 0; i < n; ++i)
+        {
+            mix = flushDenormal(mix + (in[3][i] - mix) * c60);
+            const double s = clampValue(curve(in[2][i], -12, 12, 1), -48, 48);
+            const double inc = (1.0 / sr) * (noteToHz(60 + s) - 261.625977) * -0.094875;
+            for (int ch = 1; ch >= 0; --ch)
+            {
+                const double y = heads[ch].read(line[ch], inc, 40 * sr * 0.001, c30, s == 0);
+                line[ch].write(in[ch][i]);
+                line[ch].advance();
+                out[ch][i] = in[ch][i] + (y - in[ch][i]) * mix;
+            }
+        }
+    }
+};
+
+/** Noise at 0.9 with X and Y following slow sines, held steps, and the ends of their ranges. */
+struct Signals
+{
+    std::vector<double> channel[4];
+
+    Signals(int n, double rate)
+    {
+        std::mt19937_64 rng(11);
+        std::uniform_real_distribution<double> noise(-0.9, 0.9);
+        for (auto& c : channel)
+            c.resize((size_t) n);
+        for (int i = 0; i < n; ++i)
+        {
+            const double t = i / rate;
+            const auto k = (size_t) i;
+            channel[0][k] = noise(rng);
+            channel[1][k] = noise(rng);
+            const int section = (4 * i) / n;
+            if (section == 0)
+            {
+                channel[2][k] = 0.5 + 0.5 * std::sin(2.1 * t);
+                channel[3][k] = 0.5 + 0.5 * std::sin(1.3 * t + 1.0);
+            }
+            else if (section == 1)
+            {
+                channel[2][k] = (double) ((int) (t * 7.0) % 9) / 8.0;
+                channel[3][k] = (double) ((int) (t * 5.0) % 7) / 6.0;
+            }
+            else
+            {
+                channel[2][k] = section == 2 ? 0.0 : 1.0;
+                channel[3][k] = section == 2 ? 1.0 : 0.0;
+            }
+        }
+    }
+};
+
+using Runner = std::function<void(const double* const*, double* const*, int)>;
+
+/** Runs fast and plain side by side in blocks of 512 and returns the largest output difference. */
+double largestDifference(const Runner& fast, const Runner& plain, const Signals& s, int n)
+{
+    std::vector<double> a[2], b[2];
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        a[ch].resize(512);
+        b[ch].resize(512);
+    }
+    double worst = 0.0;
+    for (int start = 0; start < n; start += 512)
+    {
+        const int len = std::min(512, n - start);
+        const double* in[4];
+        for (int ch = 0; ch < 4; ++ch)
+            in[ch] = s.channel[ch].data() + start;
+        double* outA[2] = { a[0].data(), a[1].data() };
+        double* outB[2] = { b[0].data(), b[1].data() };
+        fast(in, outA, len);
+        plain(in, outB, len);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < len; ++i)
+                worst = std::max(worst, std::abs(a[ch][(size_t) i] - b[ch][(size_t) i]));
+    }
+    return worst;
+}
+
+template <class KernelState>
+void prepare(KernelState& state, double rate)
+{
+    state.sampleRate = state.sr = rate;
+    state.reset();
+}
+
+TEST(KernelReference, FastKernelsMatchPlainEvaluation)
+{
+    const double rate = 44100.0;
+    const int n = 4 * 44100;
+    const Signals signals(n, rate);
+
+    struct Case { const char* name; std::function<double()> run; };
+    const Case cases[] = {
+        { "METALIZER", [&] {
+             DampMetal::State fast; prepare(fast, rate);
+             PlainMetalizer plain(rate);
+             return largestDifference([&](auto in, auto out, int len) { fast.process(in, out, len); },
+                                      [&](auto in, auto out, int len) { plain.run(in, out, len); }, signals, n);
+         } },
+        { "CHORE", [&] {
+             Chore::State fast; prepare(fast, rate);
+             PlainChore plain(rate);
+             return largestDifference([&](auto in, auto out, int len) { fast.process(in, out, len); },
+                                      [&](auto in, auto out, int len) { plain.run(in, out, len); }, signals, n);
+         } },
+        { "PHASED", [&] {
+             Phased::State fast; prepare(fast, rate);
+             PlainPhased plain(rate);
+             return largestDifference([&](auto in, auto out, int len) { fast.process(in, out, len); },
+                                      [&](auto in, auto out, int len) { plain.run(in, out, len); }, signals, n);
+         } },
+        { "BOT DELAY", [&] {
+             BotDelay::State fast; prepare(fast, rate);
+             PlainBotDelay plain(rate);
+             return largestDifference([&](auto in, auto out, int len) { fast.process(in, out, len); },
+                                      [&](auto in, auto out, int len) { plain.run(in, out, len); }, signals, n);
+         } },
+        { "PITCHA", [&] {
+             Pitcha::State fast; prepare(fast, rate);
+             PlainPitcha plain(rate);
+             return largestDifference([&](auto in, auto out, int len) { fast.process(in, out, len); },
+                                      [&](auto in, auto out, int len) { plain.run(in, out, len); }, signals, n);
+         } },
+    };
+    for (const auto& c : cases)
+    { const double d = c.run(); std::printf("%s %g\n", c.name, d);
+        EXPECT_LT(d, 1e-12) << c.name; }
+}
+
+} // namespace

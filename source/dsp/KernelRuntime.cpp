@@ -48,7 +48,9 @@ void Delay::reset(const char* /*name*/, long maxDelayRequested)
 {
     if (data != nullptr)
     {
-        if (memory != nullptr && dirty)
+        // Dropping the pages zeroes them and leaves them non-resident until written again,
+        // where a memset would make every page of a long line resident.
+        if (memory != nullptr && dirty && madvise(memory, allocatedBytes, MADV_DONTNEED) != 0)
             std::memset(memory, 0, (size_t) size * sizeof(double));
         dirty = false;
         reader = writer = 0;

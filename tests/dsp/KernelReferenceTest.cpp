@@ -317,8 +317,7 @@ TEST(KernelReference, FastKernelsMatchPlainEvaluation)
          } },
     };
     for (const auto& c : cases)
-    { const double d = c.run(); std::printf("%s %g\n", c.name, d);
-        EXPECT_LT(d, 1e-12) << c.name; }
+        EXPECT_LT(c.run(), 1e-12) << c.name;
 }
 
 } // namespace

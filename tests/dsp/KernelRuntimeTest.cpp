@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <vector>
 
 using namespace Quorvane;
 
@@ -103,6 +107,26 @@ TEST(Delay, SecondResetZeroesWithoutReallocating)
     EXPECT_EQ(d.writer, 0);
     for (int64_t i = 0; i < d.size; ++i)
         ASSERT_EQ(d.memory[i], 0.0);
+}
+
+TEST(Delay, MemoryBecomesResidentOnlyWhereWrittenAndResetReleasesIt)
+{
+    const long page = sysconf(_SC_PAGESIZE);
+    auto residentPages = [page](const Delay& d) {
+        const size_t bytes = (size_t) d.size * sizeof(double);
+        std::vector<unsigned char> flags((bytes + (size_t) page - 1) / (size_t) page);
+        EXPECT_EQ(mincore(d.memory, bytes, flags.data()), 0);
+        return std::count_if(flags.begin(), flags.end(), [](unsigned char f) { return (f & 1) != 0; });
+    };
+
+    Delay d;
+    d.reset("m", 1 << 20); // 8 MB
+    EXPECT_EQ(residentPages(d), 0);
+    fill(d, 1 << 20);
+    EXPECT_GT(residentPages(d), 1000);
+    d.reset("m", 1 << 20);
+    EXPECT_EQ(residentPages(d), 0);
+    EXPECT_EQ(d.readStep(1), 0.0);
 }
 
 TEST(CosineOscillator, TableAndPhase)

@@ -75,27 +75,36 @@ public:
 
     bool isValid() const noexcept { return memory != nullptr; }
 
+    /** Where a read lands: the unwrapped index of its first sample and the fraction between
+        samples. Lines written and advanced together share their taps (see StereoPair.h). */
+    struct Tap
+    {
+        int64_t index;
+        double fraction;
+    };
+
+    Tap linearTap(double d) const noexcept { return tapAt(clampDelay(d, reader != writer ? 1.0 : 0.0)); }
+    Tap cubicTap(double d) const noexcept { return tapAt(clampDelay(d, reader != writer ? 2.0 : 1.0)); }
+
+    /** The sample at an unwrapped index. */
+    double at(int64_t index) const noexcept { return memory[index & wrapMask]; }
+
     double readLinear(double d) const noexcept
     {
-        const double c = clampDelay(d, reader != writer ? 1.0 : 0.0);
-        const double r = (double) (size + reader) - c;
-        const auto i = (int64_t) r;
-        const double a = r - (double) i;
-        const double x = memory[i & wrapMask];
-        const double y = memory[(i + 1) & wrapMask];
-        return x + a * (y - x);
+        const Tap t = linearTap(d);
+        const double x = at(t.index);
+        const double y = at(t.index + 1);
+        return x + t.fraction * (y - x);
     }
 
     double readCubic(double d) const noexcept
     {
-        const double c = clampDelay(d, reader != writer ? 2.0 : 1.0);
-        const double r = (double) (size + reader) - c;
-        const auto i = (int64_t) r;
-        const double a = r - (double) i;
-        const double w = memory[i & wrapMask];
-        const double x = memory[(i + 1) & wrapMask];
-        const double y = memory[(i + 2) & wrapMask];
-        const double z = memory[(i + 3) & wrapMask];
+        const Tap t = cubicTap(d);
+        const double a = t.fraction;
+        const double w = at(t.index);
+        const double x = at(t.index + 1);
+        const double y = at(t.index + 2);
+        const double z = at(t.index + 3);
         const double f0 = z - y - w + x;
         const double f1 = w - x - f0;
         const double f2 = y - w;
@@ -138,6 +147,13 @@ public:
     };
 
 private:
+    Tap tapAt(double c) const noexcept
+    {
+        const double r = (double) (size + reader) - c;
+        const auto i = (int64_t) r;
+        return { i, r - (double) i };
+    }
+
     double clampDelay(double d, double lo) const noexcept
     {
         double c = d <= lo ? lo : d;

@@ -1,6 +1,6 @@
 #include "dsp/kernels/Chore.h"
 
-#include "dsp/FastMath.h"
+#include "dsp/StereoPair.h"
 
 #include <limits>
 
@@ -17,60 +17,73 @@ void State::reset()
     leftLine.reset("m_delay_4", 200000);
 }
 
+namespace
+{
+    // With resting set, Y is constant over the block and the feedback gain sits on its fixed
+    // point. The LFO keeps moving either way.
+    template <bool resting>
+    void render(State& s, const double* const* in, double* const* out, int n, double c)
+    {
+        const double* inL = in[0];
+        const double* inR = in[1];
+        const double* x = in[2];
+        const double* y = in[3];
+        double* outL = out[0];
+        double* outR = out[1];
+        const double msToSamples = s.sr * 0.001;
+
+        // Histories live in registers during the block: the line writes could alias them.
+        double gain = s.feedback;
+        double phase = s.phase;
+        double2 state { s.leftFeedback, s.rightFeedback };
+
+        // The rate's power is recomputed only when X changes.
+        double rateOf = std::numeric_limits<double>::quiet_NaN();
+        double step = 0.0;
+
+        for (int i = 0; i < n; ++i)
+        {
+            if constexpr (! resting)
+                gain = smooth(gain, curve(y[i], 0.0, 0.98, 1.0), c);
+
+            if (x[i] != rateOf)
+            {
+                rateOf = x[i];
+                step = s.inverseRate * curve(rateOf, 0.001, 8.0, 2.5);
+            }
+            phase = wrapUnit(phase + step);
+
+            const double tri = phase < 0.5 ? 2.0 * phase : 1.0 - 2.0 * (phase - 0.5);
+            const double d = msToSamples * curve(tri, 11.0, 30.0, 1.0);
+
+            const double2 input { inL[i], inR[i] };
+            const double2 echo = readCubic(s.leftLine, s.rightLine, d);
+            state = splat(0.8) * state + splat(0.2) * splat(gain) * fastTanh(echo);
+            writeAndAdvance(s.leftLine, s.rightLine, input + state);
+            state = flushDenormal(state);
+
+            const double2 output = splat(0.5) * (input + echo);
+            outL[i] = output[0];
+            outR[i] = output[1];
+        }
+
+        s.feedback = gain;
+        s.phase = phase;
+        s.leftFeedback = state[0];
+        s.rightFeedback = state[1];
+    }
+} // namespace
+
 void State::process(const double* const* in, double* const* out, int n)
 {
     const double c = slideCoefficient(30.0, sr);
     inverseRate = 1.0 / sr;
-    const double msToSamples = sr * 0.001;
-    const double* inL = in[0];
-    const double* inR = in[1];
-    const double* x = in[2];
     const double* y = in[3];
-    double* outL = out[0];
-    double* outR = out[1];
 
-    // Histories live in registers during the block: the line writes could alias them.
-    double gain = feedback;
-    double lfo = phase;
-    double2 state { leftFeedback, rightFeedback };
-
-    // The rate's power is recomputed only when X changes.
-    double rateOf = std::numeric_limits<double>::quiet_NaN();
-    double step = 0.0;
-
-    for (int i = 0; i < n; ++i)
-    {
-        gain = smooth(gain, curve(y[i], 0.0, 0.98, 1.0), c);
-
-        if (x[i] != rateOf)
-        {
-            rateOf = x[i];
-            step = inverseRate * curve(rateOf, 0.001, 8.0, 2.5);
-        }
-        lfo = wrapUnit(lfo + step);
-
-        const double tri = lfo < 0.5 ? 2.0 * lfo : 1.0 - 2.0 * (lfo - 0.5);
-        const double d = msToSamples * curve(tri, 11.0, 30.0, 1.0);
-
-        const double2 input { inL[i], inR[i] };
-        const double2 echo { leftLine.readCubic(d), rightLine.readCubic(d) };
-        state = splat(0.8) * state + splat(0.2) * splat(gain) * fastTanh(echo);
-        const double2 written = input + state;
-        rightLine.write(written[1]);
-        leftLine.write(written[0]);
-        rightLine.advance();
-        leftLine.advance();
-        state = flushDenormal(state);
-
-        const double2 output = splat(0.5) * (input + echo);
-        outL[i] = output[0];
-        outR[i] = output[1];
-    }
-
-    feedback = gain;
-    phase = lfo;
-    leftFeedback = state[0];
-    rightFeedback = state[1];
+    if (n > 0 && isConstant(y, n) && smooth(feedback, curve(y[0], 0.0, 0.98, 1.0), c) == feedback)
+        render<true>(*this, in, out, n, c);
+    else
+        render<false>(*this, in, out, n, c);
 }
 
 } // namespace Quorvane::Chore

@@ -1,6 +1,6 @@
 #include "dsp/kernels/DampMetal.h"
 
-#include "dsp/FastMath.h"
+#include "dsp/StereoPair.h"
 
 namespace Quorvane::DampMetal
 {
@@ -14,48 +14,68 @@ void State::reset()
     rightLine.reset("m_delay_3", 192000);
 }
 
+namespace
+{
+    double delayTarget(double x, double sampleRate) noexcept { return sampleRate * 0.001 * curve(x, 1.0, 40.0, 2.0); }
+
+    // With resting set, X and Y are constant over the block and both smoothers sit on their
+    // fixed points: damping, delay and drive are the same for every sample.
+    template <bool resting>
+    void render(State& s, const double* const* in, double* const* out, int n, double c)
+    {
+        const double* inL = in[0];
+        const double* inR = in[1];
+        const double* x = in[2];
+        const double* y = in[3];
+        double* outL = out[0];
+        double* outR = out[1];
+
+        // Histories live in registers during the block: the line writes could alias them.
+        double tone = s.tone, delayTime = s.delayTime;
+        double2 feedback { s.leftFeedback, s.rightFeedback };
+        double damping = 0.25 * tone + 0.3;
+        double drive = n > 0 ? 0.4 * y[0] + 0.6 : 0.0;
+
+        for (int i = 0; i < n; ++i)
+        {
+            if constexpr (! resting)
+            {
+                tone = smooth(tone, x[i], c);
+                damping = 0.25 * tone + 0.3;
+                delayTime = smooth(delayTime, delayTarget(x[i], s.sr), c);
+                drive = 0.4 * y[i] + 0.6;
+            }
+
+            const double2 input { inL[i], inR[i] };
+            const double2 echo = readCubic(s.leftLine, s.rightLine, delayTime);
+            const double2 saturated = fastTanh(splat(drive) * echo);
+            const double2 next = feedback + (saturated - feedback) * splat(damping);
+            writeAndAdvance(s.leftLine, s.rightLine, input + next);
+            feedback = flushDenormal(next);
+
+            const double2 output = splat(0.5) * (input + echo);
+            outL[i] = output[0];
+            outR[i] = output[1];
+        }
+
+        s.tone = tone;
+        s.delayTime = delayTime;
+        s.leftFeedback = feedback[0];
+        s.rightFeedback = feedback[1];
+    }
+} // namespace
+
 void State::process(const double* const* in, double* const* out, int n)
 {
     const double c = slideCoefficient(30.0, sr);
-    const double* inL = in[0];
-    const double* inR = in[1];
     const double* x = in[2];
     const double* y = in[3];
-    double* outL = out[0];
-    double* outR = out[1];
 
-    // Histories live in registers during the block: the line writes could alias them.
-    double smoothTone = tone;
-    double smoothDelay = delayTime;
-    double2 feedback { leftFeedback, rightFeedback };
-
-    for (int i = 0; i < n; ++i)
-    {
-        smoothTone = smooth(smoothTone, x[i], c);
-        const double damping = 0.25 * smoothTone + 0.3;
-        smoothDelay = smooth(smoothDelay, sr * 0.001 * curve(x[i], 1.0, 40.0, 2.0), c);
-        const double drive = 0.4 * y[i] + 0.6;
-
-        const double2 input { inL[i], inR[i] };
-        const double2 echo { leftLine.readCubic(smoothDelay), rightLine.readCubic(smoothDelay) };
-        const double2 saturated = fastTanh(splat(drive) * echo);
-        const double2 next = feedback + (saturated - feedback) * splat(damping);
-        const double2 written = input + next;
-        leftLine.write(written[0]);
-        rightLine.write(written[1]);
-        leftLine.advance();
-        rightLine.advance();
-        feedback = flushDenormal(next);
-
-        const double2 output = splat(0.5) * (input + echo);
-        outL[i] = output[0];
-        outR[i] = output[1];
-    }
-
-    tone = smoothTone;
-    delayTime = smoothDelay;
-    leftFeedback = feedback[0];
-    rightFeedback = feedback[1];
+    if (n > 0 && isConstant(x, n) && isConstant(y, n) && smooth(tone, x[0], c) == tone
+        && smooth(delayTime, delayTarget(x[0], sr), c) == delayTime)
+        render<true>(*this, in, out, n, c);
+    else
+        render<false>(*this, in, out, n, c);
 }
 
 } // namespace Quorvane::DampMetal

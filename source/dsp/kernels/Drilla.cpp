@@ -1,5 +1,7 @@
 #include "dsp/kernels/Drilla.h"
 
+#include "dsp/StereoPair.h"
+
 #include <limits>
 
 namespace Quorvane::Drilla
@@ -27,73 +29,89 @@ void State::reset()
     rightLine.reset("m_delay_3", 800000);
 }
 
+namespace
+{
+    // With resting set, X and Y are constant over the block and the mix sits on its fixed point.
+    template <bool resting>
+    void render(State& s, const double* const* in, double* const* out, int n, double c, double beatMs)
+    {
+        const double* inL = in[0];
+        const double* inR = in[1];
+        const double* x = in[2];
+        const double* y = in[3];
+        double* outL = out[0];
+        double* outR = out[1];
+
+        // Histories live in registers during the block: the line writes could alias them.
+        double mix = s.mix, count = s.sampleCount, index = s.chunkIndex;
+        bool restart = s.restart != 0.0;
+
+        // Chunk length and repeats change only with X; they are recomputed only then.
+        double chunkOf = std::numeric_limits<double>::quiet_NaN();
+        double chunk = 0.0, repeats = 0.0;
+
+        for (int i = 0; i < n; ++i)
+        {
+            if constexpr (! resting)
+                mix = smooth(mix, y[i], c);
+
+            if (x[i] != chunkOf)
+            {
+                chunkOf = x[i];
+                chunk = s.sr * 0.001 * chunkLengthMs(roundHalfAway(curve(chunkOf, 1.0, 7.0, 1.0)), beatMs);
+                repeats = curve(1.0 - chunkOf, 4.0, 16.0, 1.0);
+            }
+
+            double trigger = 0.0;
+            if (restart)
+            {
+                count = 0.0;
+            }
+            else
+            {
+                count = flushDenormal(count + 1.0);
+                if (chunk > 0.0 && chunk <= count)
+                {
+                    count -= chunk * std::trunc(count / chunk);
+                    trigger = 1.0;
+                }
+            }
+
+            index = flushDenormal(index + trigger);
+            if (repeats > 0.0 && repeats <= index)
+                index -= repeats * std::trunc(index / repeats);
+
+            const double2 input { inL[i], inR[i] };
+            const double2 replay = readLinear(s.leftLine, s.rightLine, std::trunc(index) * chunk);
+            writeAndAdvance(s.leftLine, s.rightLine, input);
+
+            const double2 output = input + (replay - input) * splat(mix);
+            outL[i] = output[0];
+            outR[i] = output[1];
+
+            // The count never goes below 0, so trunc(count) > chunk needs count > chunk first;
+            // with a chunk above 0 the count is always below it here.
+            restart = chunk < count && chunk < std::trunc(count);
+        }
+
+        s.mix = mix;
+        s.sampleCount = count;
+        s.chunkIndex = index;
+        s.restart = restart ? 1.0 : 0.0;
+    }
+} // namespace
+
 void State::process(const double* const* in, double* const* out, int n)
 {
     const double c = slideCoefficient(60.0, sr);
     const double beatMs = beatLengthMs(tempo);
-    const double* inL = in[0];
-    const double* inR = in[1];
     const double* x = in[2];
     const double* y = in[3];
-    double* outL = out[0];
-    double* outR = out[1];
 
-    // Histories live in registers during the block: the line writes could alias them.
-    double smoothMix = mix, count = sampleCount, index = chunkIndex;
-    bool restarting = restart != 0.0;
-
-    // Chunk length and repeats change only with X; they are recomputed only then.
-    double chunkOf = std::numeric_limits<double>::quiet_NaN();
-    double chunk = 0.0, repeats = 0.0;
-
-    for (int i = 0; i < n; ++i)
-    {
-        smoothMix = smooth(smoothMix, y[i], c);
-
-        if (x[i] != chunkOf)
-        {
-            chunkOf = x[i];
-            chunk = sr * 0.001 * chunkLengthMs(roundHalfAway(curve(chunkOf, 1.0, 7.0, 1.0)), beatMs);
-            repeats = curve(1.0 - chunkOf, 4.0, 16.0, 1.0);
-        }
-
-        double trigger = 0.0;
-        if (restarting)
-        {
-            count = 0.0;
-        }
-        else
-        {
-            count = flushDenormal(count + 1.0);
-            if (chunk > 0.0 && chunk <= count)
-            {
-                count -= chunk * std::trunc(count / chunk);
-                trigger = 1.0;
-            }
-        }
-
-        index = flushDenormal(index + trigger);
-        if (repeats > 0.0 && repeats <= index)
-            index -= repeats * std::trunc(index / repeats);
-
-        const double d = std::trunc(index) * chunk;
-        outL[i] = inL[i] + (leftLine.readLinear(d) - inL[i]) * smoothMix;
-        outR[i] = inR[i] + (rightLine.readLinear(d) - inR[i]) * smoothMix;
-
-        leftLine.write(inL[i]);
-        rightLine.write(inR[i]);
-        leftLine.advance();
-        rightLine.advance();
-
-        // With a chunk length above 0 the count is always below it here: only a zero
-        // length (tempo at its limit with X at 0 cannot give one, but the table can) restarts.
-        restarting = chunk < std::trunc(count);
-    }
-
-    mix = smoothMix;
-    sampleCount = count;
-    chunkIndex = index;
-    restart = restarting ? 1.0 : 0.0;
+    if (n > 0 && isConstant(x, n) && isConstant(y, n) && smooth(mix, y[0], c) == mix)
+        render<true>(*this, in, out, n, c, beatMs);
+    else
+        render<false>(*this, in, out, n, c, beatMs);
 }
 
 } // namespace Quorvane::Drilla

@@ -1,6 +1,6 @@
 #include "dsp/kernels/Phased.h"
 
-#include "dsp/FastMath.h"
+#include "dsp/StereoPair.h"
 
 #include <algorithm>
 #include <limits>
@@ -16,86 +16,108 @@ void State::reset()
     lastLeft = lastRight = 0.0;
 }
 
+namespace
+{
+    double coefficientOf(double tone) noexcept { return tone <= 0.0 ? 0.88 : 0.88 + 0.1 * std::min(tone, 1.0); }
+
+    // A section turns its input u into (1 - a^2) w - a u, so the chain's output is a^6 v plus a
+    // part that only depends on the stored states. That part is worked out while the feedback
+    // tanh of the previous output is still in flight, which leaves one multiply-add after it
+    // instead of six sections. With resting set, X and Y are constant over the block and both
+    // smoothers sit on their fixed points, so a and e are the same for every sample.
+    template <bool resting>
+    void render(State& s, const double* const* in, double* const* out, int n, double c)
+    {
+        constexpr int sections = State::numSections;
+        const double* inL = in[0];
+        const double* inR = in[1];
+        const double* x = in[2];
+        const double* y = in[3];
+        double* outL = out[0];
+        double* outR = out[1];
+
+        // Both channels run side by side in the two lanes.
+        double tone = s.tone, depth = s.depth;
+        double2 w[sections];
+        for (int k = 0; k < sections; ++k)
+            w[k] = double2 { s.left[k], s.right[k] };
+        double2 last { s.lastLeft, s.lastRight };
+
+        double depthOf = std::numeric_limits<double>::quiet_NaN();
+        double depthTarget = 0.0;
+        double a = std::numeric_limits<double>::quiet_NaN();
+        double2 coefficient {}, minusCoefficient {}, complement {}, power[sections + 1] {};
+        double e = clampValue(depth, 0.0, 1.0);
+
+        for (int i = 0; i < n; ++i)
+        {
+            if constexpr (! resting)
+                tone = smooth(tone, x[i], c);
+            if (coefficientOf(tone) != a)
+            {
+                a = coefficientOf(tone);
+                coefficient = splat(a);
+                minusCoefficient = splat(-a);
+                complement = splat(1.0 - a * a);
+                power[0] = splat(1.0);
+                for (int k = 1; k <= sections; ++k)
+                    power[k] = power[k - 1] * minusCoefficient; // (-a)^k
+            }
+
+            if constexpr (! resting)
+            {
+                if (y[i] != depthOf)
+                {
+                    depthOf = y[i];
+                    depthTarget = curve(depthOf, 0.0, 0.97, 0.5);
+                }
+                depth = smooth(depth, depthTarget, c);
+                e = clampValue(depth, 0.0, 1.0);
+            }
+
+            // carried[k]: what the stored states add to the output of section k.
+            double2 carried[sections + 1];
+            carried[0] = splat(0.0);
+            for (int k = 1; k <= sections; ++k)
+                carried[k] = complement * w[k - 1] + minusCoefficient * carried[k - 1];
+
+            const double2 input { inL[i], inR[i] };
+            const double2 v = input + splat(e) * fastTanh(last);
+            const double2 chainOut = power[sections] * v + carried[sections];
+
+            // Section k's input is (-a)^(k-1) v + carried[k-1]; its new state adds a w.
+            for (int k = 0; k < sections; ++k)
+                w[k] = flushDenormal(power[k] * v + (carried[k] + coefficient * w[k]));
+            last = flushDenormal(chainOut);
+
+            const double2 output = splat(0.5) * (input + chainOut);
+            outL[i] = output[0];
+            outR[i] = output[1];
+        }
+
+        s.tone = tone;
+        s.depth = depth;
+        for (int k = 0; k < sections; ++k)
+        {
+            s.left[k] = w[k][0];
+            s.right[k] = w[k][1];
+        }
+        s.lastLeft = last[0];
+        s.lastRight = last[1];
+    }
+} // namespace
+
 void State::process(const double* const* in, double* const* out, int n)
 {
     const double c = slideCoefficient(60.0, sr);
-    const double* inL = in[0];
-    const double* inR = in[1];
     const double* x = in[2];
     const double* y = in[3];
-    double* outL = out[0];
-    double* outR = out[1];
 
-    // Both channels run side by side in the two lanes.
-    double smoothTone = tone;
-    double smoothDepth = depth;
-    double2 w[numSections];
-    for (int k = 0; k < numSections; ++k)
-        w[k] = double2 { left[k], right[k] };
-    double2 last { lastLeft, lastRight };
-
-    double depthOf = std::numeric_limits<double>::quiet_NaN();
-    double depthTarget = 0.0;
-
-    // A section turns its input u into (1 - a^2) w - a u, so the chain's output is a^6 v plus a
-    // part that only depends on the stored states. That part is computed while the feedback
-    // tanh of the previous output is still in flight, which shortens the per-sample dependency
-    // from six sections to one multiply-add.
-    double coefficientOf = std::numeric_limits<double>::quiet_NaN();
-    double2 coefficient {}, minusCoefficient {}, complement {}, power[numSections + 1] {};
-
-    for (int i = 0; i < n; ++i)
-    {
-        smoothTone = smooth(smoothTone, x[i], c);
-        const double a = smoothTone <= 0.0 ? 0.88 : 0.88 + 0.1 * std::min(smoothTone, 1.0);
-        if (a != coefficientOf)
-        {
-            coefficientOf = a;
-            coefficient = splat(a);
-            minusCoefficient = splat(-a);
-            complement = splat(1.0 - a * a);
-            power[0] = splat(1.0);
-            for (int k = 1; k <= numSections; ++k)
-                power[k] = power[k - 1] * minusCoefficient; // (-a)^k
-        }
-
-        if (y[i] != depthOf)
-        {
-            depthOf = y[i];
-            depthTarget = curve(depthOf, 0.0, 0.97, 0.5);
-        }
-        smoothDepth = smooth(smoothDepth, depthTarget, c);
-        const double e = clampValue(smoothDepth, 0.0, 1.0);
-
-        // carried[k]: what the stored states add to the output of section k.
-        double2 carried[numSections + 1];
-        carried[0] = splat(0.0);
-        for (int k = 1; k <= numSections; ++k)
-            carried[k] = complement * w[k - 1] + minusCoefficient * carried[k - 1];
-
-        const double2 input { inL[i], inR[i] };
-        const double2 v = input + splat(e) * fastTanh(last);
-        const double2 chainOut = power[numSections] * v + carried[numSections];
-
-        // Section k's input is (-a)^(k-1) v + carried[k-1]; its new state adds a w.
-        for (int k = 0; k < numSections; ++k)
-            w[k] = flushDenormal(power[k] * v + (carried[k] + coefficient * w[k]));
-        last = flushDenormal(chainOut);
-
-        const double2 output = splat(0.5) * (input + chainOut);
-        outL[i] = output[0];
-        outR[i] = output[1];
-    }
-
-    tone = smoothTone;
-    depth = smoothDepth;
-    for (int k = 0; k < numSections; ++k)
-    {
-        left[k] = w[k][0];
-        right[k] = w[k][1];
-    }
-    lastLeft = last[0];
-    lastRight = last[1];
+    if (n > 0 && isConstant(x, n) && isConstant(y, n) && smooth(tone, x[0], c) == tone
+        && smooth(depth, curve(y[0], 0.0, 0.97, 0.5), c) == depth)
+        render<true>(*this, in, out, n, c);
+    else
+        render<false>(*this, in, out, n, c);
 }
 
 } // namespace Quorvane::Phased

@@ -1,5 +1,7 @@
 #include "dsp/kernels/PingPong.h"
 
+#include "dsp/StereoPair.h"
+
 #include <limits>
 
 namespace Quorvane::PingPong
@@ -14,67 +16,86 @@ void State::reset()
     rightLine.reset("m_delay_5", 400000);
 }
 
+namespace
+{
+    double delayTarget(double x, double beatMs, double sampleRate) noexcept
+    {
+        return sampleRate * 0.001 * tempoDivisionMs(roundHalfAway(curve(x, 1.0, 11.0, 1.0)), beatMs);
+    }
+
+    // With resting set, X and Y are constant over the block and both smoothers sit on their
+    // fixed points, so the depth and the delay time are the same for every sample.
+    template <bool resting>
+    void render(State& s, const double* const* in, double* const* out, int n, double c, double beatMs)
+    {
+        const double* inL = in[0];
+        const double* inR = in[1];
+        const double* x = in[2];
+        const double* y = in[3];
+        double* outL = out[0];
+        double* outR = out[1];
+
+        // Histories live in registers during the block: the line writes could alias them.
+        // Lane 0 of the stages filters into the left line, lane 1 into the right line.
+        double depth = s.depth, delayTime = s.delayTime;
+        double2 stage1 { s.l1, s.r1 }, stage2 { s.l2, s.r2 };
+        double wet = 0.5 * depth + 0.1;
+        double feedback = curve(depth, 0.3, 0.98, 1.0);
+
+        double targetOf = std::numeric_limits<double>::quiet_NaN();
+        double target = 0.0;
+
+        for (int i = 0; i < n; ++i)
+        {
+            if constexpr (! resting)
+            {
+                depth = smooth(depth, y[i], c);
+                wet = 0.5 * depth + 0.1;
+                feedback = curve(depth, 0.3, 0.98, 1.0);
+                if (x[i] != targetOf)
+                {
+                    targetOf = x[i];
+                    target = delayTarget(targetOf, beatMs, s.sr);
+                }
+                delayTime = smooth(delayTime, target, c);
+            }
+
+            const double2 echo = readLinear(s.leftLine, s.rightLine, delayTime);
+            const double2 crossed { echo[1], echo[0] }; // right echo to the left line and back
+            const double2 next1 = stage1 + (splat(feedback) * crossed - stage1) * splat(0.999);
+            const double2 next2 = stage2 + (next1 - stage2) * splat(0.25);
+            writeAndAdvance(s.leftLine, s.rightLine,
+                            double2 { 0.5 * (inL[i] + inR[i]) + foldUnit(next2[0]), foldUnit(next2[1]) });
+            stage1 = flushDenormal(next1);
+            stage2 = flushDenormal(next2);
+
+            const double2 input { inL[i], inR[i] };
+            const double2 output = input + (echo - input) * splat(wet);
+            outL[i] = output[0];
+            outR[i] = output[1];
+        }
+
+        s.depth = depth;
+        s.delayTime = delayTime;
+        s.l1 = stage1[0];
+        s.r1 = stage1[1];
+        s.l2 = stage2[0];
+        s.r2 = stage2[1];
+    }
+} // namespace
+
 void State::process(const double* const* in, double* const* out, int n)
 {
     const double c = slideCoefficient(60.0, sr);
     const double beatMs = beatLengthMs(tempo);
-    const double* inL = in[0];
-    const double* inR = in[1];
     const double* x = in[2];
     const double* y = in[3];
-    double* outL = out[0];
-    double* outR = out[1];
 
-    // Histories live in registers during the block: the line writes could alias them.
-    double smoothDepth = depth, smoothDelay = delayTime;
-    double left1 = l1, left2 = l2, right1 = r1, right2 = r2;
-
-    // The division only changes when X does; it is looked up again only then.
-    double targetOf = std::numeric_limits<double>::quiet_NaN();
-    double target = 0.0;
-
-    for (int i = 0; i < n; ++i)
-    {
-        smoothDepth = smooth(smoothDepth, y[i], c);
-        const double wet = 0.5 * smoothDepth + 0.1;
-
-        if (x[i] != targetOf)
-        {
-            targetOf = x[i];
-            target = sr * 0.001 * tempoDivisionMs(roundHalfAway(curve(targetOf, 1.0, 11.0, 1.0)), beatMs);
-        }
-        smoothDelay = smooth(smoothDelay, target, c);
-
-        const double o = leftLine.readLinear(smoothDelay);
-        const double w = rightLine.readLinear(smoothDelay);
-        const double f = curve(smoothDepth, 0.3, 0.98, 1.0);
-
-        // Right echo into the left line, left echo into the right line.
-        const double nl1 = left1 + (f * w - left1) * 0.999;
-        const double nl2 = left2 + (nl1 - left2) * 0.25;
-        const double nr1 = right1 + (f * o - right1) * 0.999;
-        const double nr2 = right2 + (nr1 - right2) * 0.25;
-
-        leftLine.write(0.5 * (inL[i] + inR[i]) + foldUnit(nl2));
-        rightLine.write(foldUnit(nr2));
-        leftLine.advance();
-        rightLine.advance();
-
-        left1 = flushDenormal(nl1);
-        left2 = flushDenormal(nl2);
-        right1 = flushDenormal(nr1);
-        right2 = flushDenormal(nr2);
-
-        outL[i] = inL[i] + (o - inL[i]) * wet;
-        outR[i] = inR[i] + (w - inR[i]) * wet;
-    }
-
-    depth = smoothDepth;
-    delayTime = smoothDelay;
-    l1 = left1;
-    l2 = left2;
-    r1 = right1;
-    r2 = right2;
+    if (n > 0 && isConstant(x, n) && isConstant(y, n) && smooth(depth, y[0], c) == depth
+        && smooth(delayTime, delayTarget(x[0], beatMs, sr), c) == delayTime)
+        render<true>(*this, in, out, n, c, beatMs);
+    else
+        render<false>(*this, in, out, n, c, beatMs);
 }
 
 } // namespace Quorvane::PingPong

@@ -14,54 +14,73 @@ void State::reset()
     leftLine.reset("m_delay_2", 200000);
 }
 
+namespace
+{
+    // With resting set, X and Y are constant over the block and the mix and window smoothers
+    // sit on their fixed points.
+    template <bool resting>
+    void render(State& s, const double* const* in, double* const* out, int n, double c60, double c30)
+    {
+        const double* inL = in[0];
+        const double* inR = in[1];
+        const double* x = in[2];
+        const double* y = in[3];
+        double* outL = out[0];
+        double* outR = out[1];
+        const double windowTarget = 40.0 * s.sr * 0.001;
+
+        // Histories live in registers during the block: the line writes could alias them.
+        double mix = s.mix;
+        TwoHeadShifter heads = s.shifter;
+
+        // The head rate's exp is recomputed only when X changes.
+        double intervalOf = std::numeric_limits<double>::quiet_NaN();
+        double increment = 0.0;
+        bool zeroInterval = false;
+
+        for (int i = 0; i < n; ++i)
+        {
+            if constexpr (! resting)
+                mix = smooth(mix, y[i], c60);
+
+            if (x[i] != intervalOf)
+            {
+                intervalOf = x[i];
+                const double semitones = clampValue(curve(intervalOf, -12.0, 12.0, 1.0), -48.0, 48.0);
+                increment = s.inverseRate * (noteToHz(60.0 + semitones) - 261.625977) * -0.094875;
+                zeroInterval = semitones == 0.0;
+            }
+
+            if constexpr (! resting)
+                heads.glideWindow(windowTarget, c30);
+            heads.step(increment, zeroInterval);
+            const double2 shifted = heads.read(s.leftLine, s.rightLine);
+            const double2 input { inL[i], inR[i] };
+            writeAndAdvance(s.leftLine, s.rightLine, input);
+
+            const double2 output = input + (shifted - input) * splat(mix);
+            outL[i] = output[0];
+            outR[i] = output[1];
+        }
+
+        s.mix = mix;
+        s.shifter = heads;
+    }
+} // namespace
+
 void State::process(const double* const* in, double* const* out, int n)
 {
     const double c60 = slideCoefficient(60.0, sr);
     const double c30 = slideCoefficient(30.0, sr);
     inverseRate = 1.0 / sr;
-    const double windowTarget = 40.0 * sr * 0.001;
-    const double* inL = in[0];
-    const double* inR = in[1];
     const double* x = in[2];
     const double* y = in[3];
-    double* outL = out[0];
-    double* outR = out[1];
 
-    // Histories live in registers during the block: the line writes could alias them.
-    double smoothMix = mix;
-    TwoHeadShifter heads = shifter;
-
-    // The head rate's exp is recomputed only when X changes.
-    double intervalOf = std::numeric_limits<double>::quiet_NaN();
-    double increment = 0.0;
-    bool zeroInterval = false;
-
-    for (int i = 0; i < n; ++i)
-    {
-        smoothMix = smooth(smoothMix, y[i], c60);
-
-        if (x[i] != intervalOf)
-        {
-            intervalOf = x[i];
-            const double semitones = clampValue(curve(intervalOf, -12.0, 12.0, 1.0), -48.0, 48.0);
-            increment = inverseRate * (noteToHz(60.0 + semitones) - 261.625977) * -0.094875;
-            zeroInterval = semitones == 0.0;
-        }
-
-        heads.step(increment, windowTarget, c30, zeroInterval);
-        const double shiftedR = heads.read(rightLine);
-        const double shiftedL = heads.read(leftLine);
-        rightLine.write(inR[i]);
-        leftLine.write(inL[i]);
-        rightLine.advance();
-        leftLine.advance();
-
-        outL[i] = inL[i] + (shiftedL - inL[i]) * smoothMix;
-        outR[i] = inR[i] + (shiftedR - inR[i]) * smoothMix;
-    }
-
-    mix = smoothMix;
-    shifter = heads;
+    if (n > 0 && isConstant(x, n) && isConstant(y, n) && smooth(mix, y[0], c60) == mix
+        && smooth(shifter.window, 40.0 * sr * 0.001, c30) == shifter.window)
+        render<true>(*this, in, out, n, c60, c30);
+    else
+        render<false>(*this, in, out, n, c60, c30);
 }
 
 } // namespace Quorvane::Pitcha

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dsp/FastMath.h"
 #include "dsp/KernelRuntime.h"
+#include "dsp/StereoPair.h"
 
 namespace Quorvane
 {
@@ -24,23 +24,26 @@ struct TwoHeadShifter
         window = 0.0;
     }
 
-    /** Moves the heads by increment (cycles per sample) and the window towards windowTarget
-        (samples). At an interval of exactly 0 both heads read the same tap. */
-    void step(double increment, double windowTarget, double coefficient, bool zeroInterval) noexcept
+    /** One smoothing step of the window length towards target samples. */
+    void glideWindow(double target, double coefficient) noexcept { window = smooth(window, target, coefficient); }
+
+    /** Moves the heads by increment (cycles per sample) over the current window. At an
+        interval of exactly 0 both heads read the same tap. */
+    void step(double increment, bool zeroInterval) noexcept
     {
         phase = wrapUnit(phase + increment);
         const double p2 = wrapUnit(phase + 0.5);
         const double2 gains = halfSine(double2 { phase, p2 });
         g1 = gains[0];
         g2 = gains[1];
-        window = smooth(window, windowTarget, coefficient);
         tap1 = phase * window;
         tap2 = zeroInterval ? tap1 : p2 * window;
     }
 
-    double read(const Delay& line) const noexcept
+    /** The shifted sample of two lines that move together. */
+    double2 read(const Delay& left, const Delay& right) const noexcept
     {
-        return g2 * line.readLinear(tap2) + g1 * line.readLinear(tap1);
+        return splat(g2) * readLinear(left, right, tap2) + splat(g1) * readLinear(left, right, tap1);
     }
 };
 

@@ -1,9 +1,11 @@
 #pragma once
 
-// Elementary functions for the hot kernel loops, on pairs of doubles (the two channels of
-// a kernel, or the two heads of a shifter). They stay within about 1e-15 relative error of
-// the standard library and cost a fraction of its calls, which are the largest part of
-// the saturating and shifting kernels' time.
+// Kernels that run both channels in step keep them in the two lanes of a double2: paired
+// delay reads that work out the tap once, and elementary functions on pairs. The functions
+// stay within about 1e-15 relative error of the standard library and cost a fraction of its
+// calls, which otherwise make up most of the saturating and shifting kernels' time.
+
+#include "dsp/KernelRuntime.h"
 
 #include <cstdint>
 
@@ -20,6 +22,40 @@ inline double2 flushDenormal(double2 v) noexcept
 {
     const auto tiny = (bits64x2) ((v < splat(0x1p-1021)) & (v > splat(-0x1p-1021)));
     return (double2) ((bits64x2) v & ~tiny);
+}
+
+/** Linear reads of two lines that are reset, written and advanced together (equal lengths,
+    equal heads), so they share one tap; the same values as two readLinear calls. */
+inline double2 readLinear(const Delay& left, const Delay& right, double d) noexcept
+{
+    const Delay::Tap t = left.linearTap(d);
+    const double2 x { left.at(t.index), right.at(t.index) };
+    const double2 y { left.at(t.index + 1), right.at(t.index + 1) };
+    return x + splat(t.fraction) * (y - x);
+}
+
+/** Cubic reads of two lines that move together; the same values as two readCubic calls. */
+inline double2 readCubic(const Delay& left, const Delay& right, double d) noexcept
+{
+    const Delay::Tap t = left.cubicTap(d);
+    const double2 a = splat(t.fraction);
+    const double2 w { left.at(t.index), right.at(t.index) };
+    const double2 x { left.at(t.index + 1), right.at(t.index + 1) };
+    const double2 y { left.at(t.index + 2), right.at(t.index + 2) };
+    const double2 z { left.at(t.index + 3), right.at(t.index + 3) };
+    const double2 f0 = z - y - w + x;
+    const double2 f1 = w - x - f0;
+    const double2 f2 = y - w;
+    return ((f0 * a + f1) * a + f2) * a + x;
+}
+
+/** Writes both lanes into their lines and advances both. */
+inline void writeAndAdvance(Delay& left, Delay& right, double2 v) noexcept
+{
+    left.write(v[0]);
+    right.write(v[1]);
+    left.advance();
+    right.advance();
 }
 
 /** tanh of both lanes: t / (t + 2) with t = expm1(2 |v|), the sign put back at the end.

@@ -1,5 +1,4 @@
-#include "dsp/FastMath.h"
-#include "dsp/KernelRuntime.h"
+#include "dsp/StereoPair.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +35,7 @@ std::vector<double> tanhArguments()
 }
 } // namespace
 
-TEST(FastMath, TanhMatchesStandardLibrary)
+TEST(StereoPair, TanhMatchesStandardLibrary)
 {
     const auto values = tanhArguments();
     double worst = 0.0, worstAt = 0.0;
@@ -58,7 +57,7 @@ TEST(FastMath, TanhMatchesStandardLibrary)
     EXPECT_LT(worst, 1e-14) << "at " << worstAt;
 }
 
-TEST(FastMath, HalfSineMatchesStandardLibrary)
+TEST(StereoPair, HalfSineMatchesStandardLibrary)
 {
     std::vector<double> phases { 0.0, 1e-300, 1e-17, 0.25, 0.5, 0.5 - 1e-16, 0.5 + 1e-16, 0.75, 1.0 - 1.1102230246251565e-16, 1.0 };
     for (int i = 1; i < 200000; ++i)
@@ -86,7 +85,7 @@ TEST(FastMath, HalfSineMatchesStandardLibrary)
     EXPECT_LT(worst, 1e-14) << "at " << worstAt;
 }
 
-TEST(FastMath, FlushDenormalPairMatchesScalar)
+TEST(StereoPair, FlushDenormalPairMatchesScalar)
 {
     const double cases[] = { 0.0, -0.0, 1e-310, -1e-310, 0x1p-1021, -0x1p-1021, 0x1.fffffffffffffp-1022, 1.0, -3.5, NAN, INFINITY };
     for (double a : cases)
@@ -102,3 +101,31 @@ TEST(FastMath, FlushDenormalPairMatchesScalar)
         }
     }
 }
+
+namespace
+{
+TEST(StereoPair, PairedReadsEqualSingleReads)
+{
+    // Two lines moving together, checked from the very first sample (shorter bounds) on, at
+    // delays below the bounds, between samples, whole, and beyond the line.
+    Delay left, right;
+    left.reset("l", 100);
+    right.reset("r", 100);
+    const double delays[] = { 0.0, 0.5, 1.0, 1.7, 2.0, 2.25, 10.0, 57.3, 100.0, 1e9 };
+    std::mt19937_64 rng(5);
+    std::uniform_real_distribution<double> noise(-1.0, 1.0);
+    for (int sample = 0; sample < 300; ++sample)
+    {
+        for (double d : delays)
+        {
+            const double2 linear = readLinear(left, right, d);
+            const double2 cubic = readCubic(left, right, d);
+            ASSERT_EQ(linear[0], left.readLinear(d)) << d << " at " << sample;
+            ASSERT_EQ(linear[1], right.readLinear(d)) << d << " at " << sample;
+            ASSERT_EQ(cubic[0], left.readCubic(d)) << d << " at " << sample;
+            ASSERT_EQ(cubic[1], right.readCubic(d)) << d << " at " << sample;
+        }
+        writeAndAdvance(left, right, double2 { noise(rng), noise(rng) });
+    }
+}
+} // namespace

@@ -20,7 +20,8 @@ inline double2 splat(double v) noexcept { return double2 { v, v }; }
 /** Flushes lanes whose magnitude is below 2^-1021 to 0, as flushDenormal does per value. */
 inline double2 flushDenormal(double2 v) noexcept
 {
-    const auto tiny = (bits64x2) ((v < splat(0x1p-1021)) & (v > splat(-0x1p-1021)));
+    const bits64x2 magnitudeBits = (bits64x2) v & bits64x2 { 0x7fffffffffffffffu, 0x7fffffffffffffffu };
+    const auto tiny = (bits64x2) ((double2) magnitudeBits < splat(0x1p-1021));
     return (double2) ((bits64x2) v & ~tiny);
 }
 

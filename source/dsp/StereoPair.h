@@ -7,6 +7,7 @@
 
 #include "dsp/KernelRuntime.h"
 
+#include <array>
 #include <cstdint>
 
 namespace Quorvane
@@ -59,37 +60,32 @@ inline void writeAndAdvance(Delay& left, Delay& right, double2 v) noexcept
     right.advance();
 }
 
-/** tanh of both lanes: t / (t + 2) with t = expm1(2 |v|), the sign put back at the end.
-    expm1 is 2^k (1 + p(r)) - 1 with |r| <= ln 2 / 2 and p a Taylor polynomial to r^12
-    (truncation below 1e-15), evaluated in Estrin form to keep the latency short because
-    some kernels feed the result back at the next sample. A NaN lane gives +-1. */
+/** tanh of j / 32 for j = 0 .. 640; the last entry is 1. Filled once at load time. */
+extern const std::array<double, 641> tanhSteps;
+
+/** tanh of both lanes. |v| is split into a0 = j / 32, whose tanh comes from a table, and
+    d = |v| - a0 with |d| <= 1/64, whose tanh is a short odd series (truncation below 1e-16);
+    the addition theorem (T + t) / (1 + T t) joins them and the sign is put back at the end.
+    The path is short because some kernels feed the result back at the next sample. From 20
+    on, tanh is 1 in double precision; a NaN lane gives +-1. */
 inline double2 fastTanh(double2 v) noexcept
 {
     const bits64x2 signBit = { 0x8000000000000000u, 0x8000000000000000u };
     const bits64x2 bits = (bits64x2) v;
     double2 a = (double2) (bits & ~signBit);
-    a = a < splat(22.0) ? a : splat(22.0); // tanh rounds to 1 from 19.1 on
+    a = a < splat(20.0) ? a : splat(20.0);
 
-    const double2 y = a + a;
-    const double2 roundingShift = splat(0x1.8p52); // its low mantissa bits receive k
-    const double2 shifted = y * splat(1.4426950408889634) + roundingShift;
-    const double2 k = shifted - roundingShift;
-    const double2 r = (y - k * splat(0x1.62e42fee00000p-1)) - k * splat(0x1.a39ef35793c76p-33);
+    const double2 roundingShift = splat(0x1.8p52); // its low mantissa bits receive round(32 a)
+    const double2 shifted = a * splat(32.0) + roundingShift;
+    const double2 d = a - (shifted - roundingShift) * splat(0.03125); // exact
+    const double2 z = d * d;
+    const double2 q = (splat(-0.3333333333333333) + z * splat(0.13333333333333333))
+                      + (z * z) * splat(-0.05396825396825397);
+    const double2 t = d + d * z * q;
 
-    const double2 r2 = r * r;
-    const double2 r4 = r2 * r2;
-    const double2 p01 = splat(1.0) + r * splat(0.5);
-    const double2 p23 = splat(0.16666666666666666) + r * splat(0.041666666666666664);
-    const double2 p45 = splat(0.008333333333333333) + r * splat(0.001388888888888889);
-    const double2 p67 = splat(0.0001984126984126984) + r * splat(2.48015873015873e-05);
-    const double2 p89 = splat(2.7557319223985893e-06) + r * splat(2.755731922398589e-07);
-    const double2 pab = splat(2.505210838544172e-08) + r * splat(2.08767569878681e-09);
-    const double2 q = (p01 + r2 * p23) + r4 * ((p45 + r2 * p67) + r4 * (p89 + r2 * pab));
-    const double2 p = r * q;
-
-    const double2 scale = (double2) (((bits64x2) shifted << 52) + (bits64x2) splat(1.0));
-    const double2 t = scale * p + (scale - splat(1.0));
-    const double2 magnitude = t / (t + splat(2.0));
+    const bits64x2 index = (bits64x2) shifted & bits64x2 { 0xfffu, 0xfffu };
+    const double2 table { tanhSteps[(size_t) index[0]], tanhSteps[(size_t) index[1]] };
+    const double2 magnitude = (table + t) / (splat(1.0) + table * t);
     return (double2) ((bits64x2) magnitude | (bits & signBit));
 }
 

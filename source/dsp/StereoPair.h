@@ -18,6 +18,35 @@ using bits64x2 = uint64_t __attribute__((vector_size(16)));
 
 inline double2 splat(double v) noexcept { return double2 { v, v }; }
 
+/** A kernel block seen as pairs: the audio of sample i in and out as one double2, X and Y
+    as they come. */
+struct StereoBlock
+{
+    const double* left;
+    const double* right;
+    const double* x;
+    const double* y;
+    double* outLeft;
+    double* outRight;
+    int n;
+
+    StereoBlock(const double* const* in, double* const* out, int numSamples) noexcept
+        : left(in[0]), right(in[1]), x(in[2]), y(in[3]), outLeft(out[0]), outRight(out[1]), n(numSamples)
+    {
+    }
+
+    double2 input(int i) const noexcept { return double2 { left[i], right[i] }; }
+
+    void output(int i, double2 v) const noexcept
+    {
+        outLeft[i] = v[0];
+        outRight[i] = v[1];
+    }
+
+    /** X and Y each hold one value over the whole (non-empty) block. */
+    bool controlsConstant() const noexcept { return n > 0 && isConstant(x, n) && isConstant(y, n); }
+};
+
 /** Flushes lanes whose magnitude is below 2^-1021 to 0, as flushDenormal does per value. */
 inline double2 flushDenormal(double2 v) noexcept
 {

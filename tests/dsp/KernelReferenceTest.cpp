@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <random>
 #include <vector>
 
@@ -241,11 +240,16 @@ struct Signals
     }
 };
 
-using Runner = std::function<void(const double* const*, double* const*, int)>;
-
-/** Runs fast and plain side by side in blocks of 512 and returns the largest output difference. */
-double largestDifference(const Runner& fast, const Runner& plain, const Signals& s, int n)
+/** Runs a fast kernel and its plain evaluation side by side in blocks of 512 and returns the
+    largest output difference. */
+template <class Fast, class Plain>
+double largestDifference(const Signals& s, int n, double rate)
 {
+    Fast fast;
+    fast.sampleRate = fast.sr = rate;
+    fast.reset();
+    Plain plain(rate);
+
     std::vector<double> a[2], b[2];
     for (int ch = 0; ch < 2; ++ch)
     {
@@ -261,20 +265,13 @@ double largestDifference(const Runner& fast, const Runner& plain, const Signals&
             in[ch] = s.channel[ch].data() + start;
         double* outA[2] = { a[0].data(), a[1].data() };
         double* outB[2] = { b[0].data(), b[1].data() };
-        fast(in, outA, len);
-        plain(in, outB, len);
+        fast.process(in, outA, len);
+        plain.run(in, outB, len);
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < len; ++i)
                 worst = std::max(worst, std::abs(a[ch][(size_t) i] - b[ch][(size_t) i]));
     }
     return worst;
-}
-
-template <class KernelState>
-void prepare(KernelState& state, double rate)
-{
-    state.sampleRate = state.sr = rate;
-    state.reset();
 }
 
 TEST(KernelReference, FastKernelsMatchPlainEvaluation)
@@ -283,41 +280,16 @@ TEST(KernelReference, FastKernelsMatchPlainEvaluation)
     const int n = 4 * 44100;
     const Signals signals(n, rate);
 
-    struct Case { const char* name; std::function<double()> run; };
+    struct Case { const char* name; double (*run)(const Signals&, int, double); };
     const Case cases[] = {
-        { "METALIZER", [&] {
-             DampMetal::State fast; prepare(fast, rate);
-             PlainMetalizer plain(rate);
-             return largestDifference([&](auto in, auto out, int len) { fast.process(in, out, len); },
-                                      [&](auto in, auto out, int len) { plain.run(in, out, len); }, signals, n);
-         } },
-        { "CHORE", [&] {
-             Chore::State fast; prepare(fast, rate);
-             PlainChore plain(rate);
-             return largestDifference([&](auto in, auto out, int len) { fast.process(in, out, len); },
-                                      [&](auto in, auto out, int len) { plain.run(in, out, len); }, signals, n);
-         } },
-        { "PHASED", [&] {
-             Phased::State fast; prepare(fast, rate);
-             PlainPhased plain(rate);
-             return largestDifference([&](auto in, auto out, int len) { fast.process(in, out, len); },
-                                      [&](auto in, auto out, int len) { plain.run(in, out, len); }, signals, n);
-         } },
-        { "BOT DELAY", [&] {
-             BotDelay::State fast; prepare(fast, rate);
-             PlainBotDelay plain(rate);
-             return largestDifference([&](auto in, auto out, int len) { fast.process(in, out, len); },
-                                      [&](auto in, auto out, int len) { plain.run(in, out, len); }, signals, n);
-         } },
-        { "PITCHA", [&] {
-             Pitcha::State fast; prepare(fast, rate);
-             PlainPitcha plain(rate);
-             return largestDifference([&](auto in, auto out, int len) { fast.process(in, out, len); },
-                                      [&](auto in, auto out, int len) { plain.run(in, out, len); }, signals, n);
-         } },
+        { "METALIZER", &largestDifference<DampMetal::State, PlainMetalizer> },
+        { "CHORE", &largestDifference<Chore::State, PlainChore> },
+        { "PHASED", &largestDifference<Phased::State, PlainPhased> },
+        { "BOT DELAY", &largestDifference<BotDelay::State, PlainBotDelay> },
+        { "PITCHA", &largestDifference<Pitcha::State, PlainPitcha> },
     };
     for (const auto& c : cases)
-        EXPECT_LT(c.run(), 1e-12) << c.name;
+        EXPECT_LT(c.run(signals, n, rate), 1e-12) << c.name;
 }
 
 } // namespace

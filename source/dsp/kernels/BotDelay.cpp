@@ -30,15 +30,11 @@ namespace
     // With resting set, X and Y are constant over the block and the delay and window
     // smoothers sit on their fixed points.
     template <bool resting>
-    void render(State& s, const double* const* in, double* const* out, int n, double c20, double c30,
+    void render(State& s, const StereoBlock& b, double c20, double c30,
                 double beatMs)
     {
-        const double* inL = in[0];
-        const double* inR = in[1];
-        const double* x = in[2];
-        const double* y = in[3];
-        double* outL = out[0];
-        double* outR = out[1];
+        const double* x = b.x;
+        const double* y = b.y;
 
         // Histories live in registers during the block: the line writes could alias them.
         double delayTime = s.delayTime;
@@ -51,7 +47,7 @@ namespace
         double feedback = 0.0, increment = 0.0, windowTarget = 0.0;
         bool zeroInterval = true;
 
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < b.n; ++i)
         {
             if constexpr (! resting)
             {
@@ -81,13 +77,11 @@ namespace
             heads.step(increment, zeroInterval);
             const double2 shifted = fastTanh(heads.read(s.leftShifterLine, s.rightShifterLine));
 
-            const double2 input { inL[i], inR[i] };
+            const double2 input = b.input(i);
             writeAndAdvance(s.leftEchoLine, s.rightEchoLine, input + shifted);
             writeAndAdvance(s.leftShifterLine, s.rightShifterLine, echo * splat(feedback));
 
-            const double2 output = splat(0.5) * (input + echo);
-            outL[i] = output[0];
-            outR[i] = output[1];
+            b.output(i, splat(0.5) * (input + echo));
         }
 
         s.delayTime = delayTime;
@@ -101,15 +95,16 @@ void State::process(const double* const* in, double* const* out, int n)
     const double c30 = slideCoefficient(30.0, sr);
     inverseRate = 1.0 / sr;
     const double beatMs = beatLengthMs(tempo);
-    const double* x = in[2];
-    const double* y = in[3];
+    const StereoBlock block(in, out, n);
+    const double* x = block.x;
+    const double* y = block.y;
 
-    if (n > 0 && isConstant(x, n) && isConstant(y, n)
+    if (block.controlsConstant()
         && smooth(delayTime, delayTarget(x[0], beatMs, sr), c20) == delayTime
         && smooth(shifter.window, windowMs(y[0]) * sr * 0.001, c30) == shifter.window)
-        render<true>(*this, in, out, n, c20, c30, beatMs);
+        render<true>(*this, block, c20, c30, beatMs);
     else
-        render<false>(*this, in, out, n, c20, c30, beatMs);
+        render<false>(*this, block, c20, c30, beatMs);
 }
 
 } // namespace Quorvane::BotDelay

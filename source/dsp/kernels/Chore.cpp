@@ -22,14 +22,10 @@ namespace
     // With resting set, Y is constant over the block and the feedback gain sits on its fixed
     // point. The LFO keeps moving either way.
     template <bool resting>
-    void render(State& s, const double* const* in, double* const* out, int n, double c)
+    void render(State& s, const StereoBlock& b, double c)
     {
-        const double* inL = in[0];
-        const double* inR = in[1];
-        const double* x = in[2];
-        const double* y = in[3];
-        double* outL = out[0];
-        double* outR = out[1];
+        const double* x = b.x;
+        const double* y = b.y;
         const double msToSamples = s.sr * 0.001;
 
         // Histories live in registers during the block: the line writes could alias them.
@@ -41,7 +37,7 @@ namespace
         double rateOf = std::numeric_limits<double>::quiet_NaN();
         double step = 0.0;
 
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < b.n; ++i)
         {
             if constexpr (! resting)
                 gain = smooth(gain, curve(y[i], 0.0, 0.98, 1.0), c);
@@ -56,15 +52,13 @@ namespace
             const double tri = phase < 0.5 ? 2.0 * phase : 1.0 - 2.0 * (phase - 0.5);
             const double d = msToSamples * curve(tri, 11.0, 30.0, 1.0);
 
-            const double2 input { inL[i], inR[i] };
+            const double2 input = b.input(i);
             const double2 echo = readCubic(s.leftLine, s.rightLine, d);
             state = splat(0.8) * state + splat(0.2) * splat(gain) * fastTanh(echo);
             writeAndAdvance(s.leftLine, s.rightLine, input + state);
             state = flushDenormal(state);
 
-            const double2 output = splat(0.5) * (input + echo);
-            outL[i] = output[0];
-            outR[i] = output[1];
+            b.output(i, splat(0.5) * (input + echo));
         }
 
         s.feedback = gain;
@@ -78,12 +72,12 @@ void State::process(const double* const* in, double* const* out, int n)
 {
     const double c = slideCoefficient(30.0, sr);
     inverseRate = 1.0 / sr;
-    const double* y = in[3];
+    const StereoBlock block(in, out, n);
 
-    if (n > 0 && isConstant(y, n) && smooth(feedback, curve(y[0], 0.0, 0.98, 1.0), c) == feedback)
-        render<true>(*this, in, out, n, c);
+    if (n > 0 && isConstant(block.y, n) && smooth(feedback, curve(block.y[0], 0.0, 0.98, 1.0), c) == feedback)
+        render<true>(*this, block, c);
     else
-        render<false>(*this, in, out, n, c);
+        render<false>(*this, block, c);
 }
 
 } // namespace Quorvane::Chore

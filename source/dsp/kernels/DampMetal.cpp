@@ -21,22 +21,18 @@ namespace
     // With resting set, X and Y are constant over the block and both smoothers sit on their
     // fixed points: damping, delay and drive are the same for every sample.
     template <bool resting>
-    void render(State& s, const double* const* in, double* const* out, int n, double c)
+    void render(State& s, const StereoBlock& b, double c)
     {
-        const double* inL = in[0];
-        const double* inR = in[1];
-        const double* x = in[2];
-        const double* y = in[3];
-        double* outL = out[0];
-        double* outR = out[1];
+        const double* x = b.x;
+        const double* y = b.y;
 
         // Histories live in registers during the block: the line writes could alias them.
         double tone = s.tone, delayTime = s.delayTime;
         double2 feedback { s.leftFeedback, s.rightFeedback };
         double damping = 0.25 * tone + 0.3;
-        double drive = n > 0 ? 0.4 * y[0] + 0.6 : 0.0;
+        double drive = b.n > 0 ? 0.4 * y[0] + 0.6 : 0.0;
 
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < b.n; ++i)
         {
             if constexpr (! resting)
             {
@@ -46,16 +42,14 @@ namespace
                 drive = 0.4 * y[i] + 0.6;
             }
 
-            const double2 input { inL[i], inR[i] };
+            const double2 input = b.input(i);
             const double2 echo = readCubic(s.leftLine, s.rightLine, delayTime);
             const double2 saturated = fastTanh(splat(drive) * echo);
             const double2 next = feedback + (saturated - feedback) * splat(damping);
             writeAndAdvance(s.leftLine, s.rightLine, input + next);
             feedback = flushDenormal(next);
 
-            const double2 output = splat(0.5) * (input + echo);
-            outL[i] = output[0];
-            outR[i] = output[1];
+            b.output(i, splat(0.5) * (input + echo));
         }
 
         s.tone = tone;
@@ -68,14 +62,14 @@ namespace
 void State::process(const double* const* in, double* const* out, int n)
 {
     const double c = slideCoefficient(30.0, sr);
-    const double* x = in[2];
-    const double* y = in[3];
+    const StereoBlock block(in, out, n);
+    const double* x = block.x;
 
-    if (n > 0 && isConstant(x, n) && isConstant(y, n) && smooth(tone, x[0], c) == tone
+    if (block.controlsConstant() && smooth(tone, x[0], c) == tone
         && smooth(delayTime, delayTarget(x[0], sr), c) == delayTime)
-        render<true>(*this, in, out, n, c);
+        render<true>(*this, block, c);
     else
-        render<false>(*this, in, out, n, c);
+        render<false>(*this, block, c);
 }
 
 } // namespace Quorvane::DampMetal

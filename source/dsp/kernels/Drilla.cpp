@@ -33,14 +33,10 @@ namespace
 {
     // With resting set, X and Y are constant over the block and the mix sits on its fixed point.
     template <bool resting>
-    void render(State& s, const double* const* in, double* const* out, int n, double c, double beatMs)
+    void render(State& s, const StereoBlock& b, double c, double beatMs)
     {
-        const double* inL = in[0];
-        const double* inR = in[1];
-        const double* x = in[2];
-        const double* y = in[3];
-        double* outL = out[0];
-        double* outR = out[1];
+        const double* x = b.x;
+        const double* y = b.y;
 
         // Histories live in registers during the block: the line writes could alias them.
         double mix = s.mix, count = s.sampleCount, index = s.chunkIndex;
@@ -50,7 +46,7 @@ namespace
         double chunkOf = std::numeric_limits<double>::quiet_NaN();
         double chunk = 0.0, repeats = 0.0;
 
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < b.n; ++i)
         {
             if constexpr (! resting)
                 mix = smooth(mix, y[i], c);
@@ -81,13 +77,11 @@ namespace
             if (repeats > 0.0 && repeats <= index)
                 index -= repeats * std::trunc(index / repeats);
 
-            const double2 input { inL[i], inR[i] };
+            const double2 input = b.input(i);
             const double2 replay = readLinear(s.leftLine, s.rightLine, std::trunc(index) * chunk);
             writeAndAdvance(s.leftLine, s.rightLine, input);
 
-            const double2 output = input + (replay - input) * splat(mix);
-            outL[i] = output[0];
-            outR[i] = output[1];
+            b.output(i, input + (replay - input) * splat(mix));
 
             // The count never goes below 0, so trunc(count) > chunk needs count > chunk first;
             // with a chunk above 0 the count is always below it here.
@@ -105,13 +99,13 @@ void State::process(const double* const* in, double* const* out, int n)
 {
     const double c = slideCoefficient(60.0, sr);
     const double beatMs = beatLengthMs(tempo);
-    const double* x = in[2];
-    const double* y = in[3];
+    const StereoBlock block(in, out, n);
+    const double* y = block.y;
 
-    if (n > 0 && isConstant(x, n) && isConstant(y, n) && smooth(mix, y[0], c) == mix)
-        render<true>(*this, in, out, n, c, beatMs);
+    if (block.controlsConstant() && smooth(mix, y[0], c) == mix)
+        render<true>(*this, block, c, beatMs);
     else
-        render<false>(*this, in, out, n, c, beatMs);
+        render<false>(*this, block, c, beatMs);
 }
 
 } // namespace Quorvane::Drilla

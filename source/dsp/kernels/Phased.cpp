@@ -26,15 +26,11 @@ namespace
     // instead of six sections. With resting set, X and Y are constant over the block and both
     // smoothers sit on their fixed points, so a and e are the same for every sample.
     template <bool resting>
-    void render(State& s, const double* const* in, double* const* out, int n, double c)
+    void render(State& s, const StereoBlock& b, double c)
     {
         constexpr int sections = State::numSections;
-        const double* inL = in[0];
-        const double* inR = in[1];
-        const double* x = in[2];
-        const double* y = in[3];
-        double* outL = out[0];
-        double* outR = out[1];
+        const double* x = b.x;
+        const double* y = b.y;
 
         // Both channels run side by side in the two lanes.
         double tone = s.tone, depth = s.depth;
@@ -49,7 +45,7 @@ namespace
         double2 coefficient {}, minusCoefficient {}, complement {}, power[sections + 1] {};
         double e = clampValue(depth, 0.0, 1.0);
 
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < b.n; ++i)
         {
             if constexpr (! resting)
                 tone = smooth(tone, x[i], c);
@@ -81,7 +77,7 @@ namespace
             for (int k = 1; k <= sections; ++k)
                 carried[k] = complement * w[k - 1] + minusCoefficient * carried[k - 1];
 
-            const double2 input { inL[i], inR[i] };
+            const double2 input = b.input(i);
             const double2 v = input + splat(e) * fastTanh(last);
             const double2 chainOut = power[sections] * v + carried[sections];
 
@@ -90,9 +86,7 @@ namespace
                 w[k] = flushDenormal(power[k] * v + (carried[k] + coefficient * w[k]));
             last = flushDenormal(chainOut);
 
-            const double2 output = splat(0.5) * (input + chainOut);
-            outL[i] = output[0];
-            outR[i] = output[1];
+            b.output(i, splat(0.5) * (input + chainOut));
         }
 
         s.tone = tone;
@@ -110,14 +104,15 @@ namespace
 void State::process(const double* const* in, double* const* out, int n)
 {
     const double c = slideCoefficient(60.0, sr);
-    const double* x = in[2];
-    const double* y = in[3];
+    const StereoBlock block(in, out, n);
+    const double* x = block.x;
+    const double* y = block.y;
 
-    if (n > 0 && isConstant(x, n) && isConstant(y, n) && smooth(tone, x[0], c) == tone
+    if (block.controlsConstant() && smooth(tone, x[0], c) == tone
         && smooth(depth, curve(y[0], 0.0, 0.97, 0.5), c) == depth)
-        render<true>(*this, in, out, n, c);
+        render<true>(*this, block, c);
     else
-        render<false>(*this, in, out, n, c);
+        render<false>(*this, block, c);
 }
 
 } // namespace Quorvane::Phased

@@ -26,14 +26,10 @@ namespace
     // With resting set, X and Y are constant over the block and both smoothers sit on their
     // fixed points, so the depth and the delay time are the same for every sample.
     template <bool resting>
-    void render(State& s, const double* const* in, double* const* out, int n, double c, double beatMs)
+    void render(State& s, const StereoBlock& b, double c, double beatMs)
     {
-        const double* inL = in[0];
-        const double* inR = in[1];
-        const double* x = in[2];
-        const double* y = in[3];
-        double* outL = out[0];
-        double* outR = out[1];
+        const double* x = b.x;
+        const double* y = b.y;
 
         // Histories live in registers during the block: the line writes could alias them.
         // Lane 0 of the stages filters into the left line, lane 1 into the right line.
@@ -45,7 +41,7 @@ namespace
         double targetOf = std::numeric_limits<double>::quiet_NaN();
         double target = 0.0;
 
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < b.n; ++i)
         {
             if constexpr (! resting)
             {
@@ -60,19 +56,17 @@ namespace
                 delayTime = smooth(delayTime, target, c);
             }
 
+            const double2 input = b.input(i);
             const double2 echo = readLinear(s.leftLine, s.rightLine, delayTime);
             const double2 crossed { echo[1], echo[0] }; // right echo to the left line and back
             const double2 next1 = stage1 + (splat(feedback) * crossed - stage1) * splat(0.999);
             const double2 next2 = stage2 + (next1 - stage2) * splat(0.25);
             writeAndAdvance(s.leftLine, s.rightLine,
-                            double2 { 0.5 * (inL[i] + inR[i]) + foldUnit(next2[0]), foldUnit(next2[1]) });
+                            double2 { 0.5 * (input[0] + input[1]) + foldUnit(next2[0]), foldUnit(next2[1]) });
             stage1 = flushDenormal(next1);
             stage2 = flushDenormal(next2);
 
-            const double2 input { inL[i], inR[i] };
-            const double2 output = input + (echo - input) * splat(wet);
-            outL[i] = output[0];
-            outR[i] = output[1];
+            b.output(i, input + (echo - input) * splat(wet));
         }
 
         s.depth = depth;
@@ -88,14 +82,15 @@ void State::process(const double* const* in, double* const* out, int n)
 {
     const double c = slideCoefficient(60.0, sr);
     const double beatMs = beatLengthMs(tempo);
-    const double* x = in[2];
-    const double* y = in[3];
+    const StereoBlock block(in, out, n);
+    const double* x = block.x;
+    const double* y = block.y;
 
-    if (n > 0 && isConstant(x, n) && isConstant(y, n) && smooth(depth, y[0], c) == depth
+    if (block.controlsConstant() && smooth(depth, y[0], c) == depth
         && smooth(delayTime, delayTarget(x[0], beatMs, sr), c) == delayTime)
-        render<true>(*this, in, out, n, c, beatMs);
+        render<true>(*this, block, c, beatMs);
     else
-        render<false>(*this, in, out, n, c, beatMs);
+        render<false>(*this, block, c, beatMs);
 }
 
 } // namespace Quorvane::PingPong

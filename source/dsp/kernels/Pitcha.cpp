@@ -19,14 +19,10 @@ namespace
     // With resting set, X and Y are constant over the block and the mix and window smoothers
     // sit on their fixed points.
     template <bool resting>
-    void render(State& s, const double* const* in, double* const* out, int n, double c60, double c30)
+    void render(State& s, const StereoBlock& b, double c60, double c30)
     {
-        const double* inL = in[0];
-        const double* inR = in[1];
-        const double* x = in[2];
-        const double* y = in[3];
-        double* outL = out[0];
-        double* outR = out[1];
+        const double* x = b.x;
+        const double* y = b.y;
         const double windowTarget = 40.0 * s.sr * 0.001;
 
         // Histories live in registers during the block: the line writes could alias them.
@@ -38,7 +34,7 @@ namespace
         double increment = 0.0;
         bool zeroInterval = false;
 
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < b.n; ++i)
         {
             if constexpr (! resting)
                 mix = smooth(mix, y[i], c60);
@@ -55,12 +51,10 @@ namespace
                 heads.glideWindow(windowTarget, c30);
             heads.step(increment, zeroInterval);
             const double2 shifted = heads.read(s.leftLine, s.rightLine);
-            const double2 input { inL[i], inR[i] };
+            const double2 input = b.input(i);
             writeAndAdvance(s.leftLine, s.rightLine, input);
 
-            const double2 output = input + (shifted - input) * splat(mix);
-            outL[i] = output[0];
-            outR[i] = output[1];
+            b.output(i, input + (shifted - input) * splat(mix));
         }
 
         s.mix = mix;
@@ -73,14 +67,14 @@ void State::process(const double* const* in, double* const* out, int n)
     const double c60 = slideCoefficient(60.0, sr);
     const double c30 = slideCoefficient(30.0, sr);
     inverseRate = 1.0 / sr;
-    const double* x = in[2];
-    const double* y = in[3];
+    const StereoBlock block(in, out, n);
+    const double* y = block.y;
 
-    if (n > 0 && isConstant(x, n) && isConstant(y, n) && smooth(mix, y[0], c60) == mix
+    if (block.controlsConstant() && smooth(mix, y[0], c60) == mix
         && smooth(shifter.window, 40.0 * sr * 0.001, c30) == shifter.window)
-        render<true>(*this, in, out, n, c60, c30);
+        render<true>(*this, block, c60, c30);
     else
-        render<false>(*this, in, out, n, c60, c30);
+        render<false>(*this, block, c60, c30);
 }
 
 } // namespace Quorvane::Pitcha

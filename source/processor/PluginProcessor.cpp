@@ -1,5 +1,7 @@
 #include "processor/PluginProcessor.h"
 
+#include "editor/PluginEditor.h"
+
 const juce::String QuorvaneAudioProcessor::pluginStateTag { "Quorvane" };
 const juce::String QuorvaneAudioProcessor::savedStateTag { "Quorvane_Saved_Data" };
 const juce::String QuorvaneAudioProcessor::sequenceTreeTag { "SequenceData" };
@@ -381,7 +383,7 @@ void QuorvaneAudioProcessor::renderPiece(juce::AudioBuffer<float>& buffer, juce:
 //==============================================================================
 juce::AudioProcessorEditor* QuorvaneAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    return new QuorvaneAudioProcessorEditor(*this);
 }
 
 //==============================================================================

@@ -15,6 +15,14 @@ juce::Label* findLabel(juce::Component& parent, const juce::String& text)
     return nullptr;
 }
 
+void storeEditorSize(int width, int height)
+{
+    juce::PropertiesFile settings(QuorvaneAudioProcessor::getSettingsFileOptions());
+    settings.setValue("editor_width", width);
+    settings.setValue("editor_height", height);
+    ASSERT_TRUE(settings.save());
+}
+
 juce::Image snapshot(QuorvaneAudioProcessorEditor& editor)
 {
     return editor.createComponentSnapshot(editor.getLocalBounds(), true, 1.0f);
@@ -108,12 +116,7 @@ TEST_F(EditorShell, openingSizeComesFromTheSettingsFile)
         SCOPED_TRACE(c.name);
         testing_support::deleteSettingsFile();
         if (c.storedWidth > 0)
-        {
-            juce::PropertiesFile settings(QuorvaneAudioProcessor::getSettingsFileOptions());
-            settings.setValue("editor_width", c.storedWidth);
-            settings.setValue("editor_height", c.storedHeight);
-            ASSERT_TRUE(settings.save());
-        }
+            storeEditorSize(c.storedWidth, c.storedHeight);
 
         QuorvaneAudioProcessor processor;
         ScopedEditor editor(processor);
@@ -127,11 +130,7 @@ TEST_F(EditorShell, openingSizeComesFromTheSettingsFile)
 
 TEST_F(EditorShell, contentIsDrawnAtTheWindowScale)
 {
-    juce::PropertiesFile settings(QuorvaneAudioProcessor::getSettingsFileOptions());
-    settings.setValue("editor_width", 1960);
-    settings.setValue("editor_height", 1200);
-    ASSERT_TRUE(settings.save());
-
+    storeEditorSize(1960, 1200);
     QuorvaneAudioProcessor processor;
     ScopedEditor editor(processor);
     const auto image = snapshot(*editor);
@@ -153,11 +152,7 @@ TEST_F(EditorShell, contentIsDrawnAtTheWindowScale)
 
 TEST_F(EditorShell, offRatioWindowShowsBlackBelowTheContent)
 {
-    juce::PropertiesFile settings(QuorvaneAudioProcessor::getSettingsFileOptions());
-    settings.setValue("editor_width", 980);
-    settings.setValue("editor_height", 700);
-    ASSERT_TRUE(settings.save());
-
+    storeEditorSize(980, 700);
     QuorvaneAudioProcessor processor;
     ScopedEditor editor(processor);
     const auto image = snapshot(*editor);

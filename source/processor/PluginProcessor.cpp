@@ -1,5 +1,7 @@
 #include "processor/PluginProcessor.h"
 
+#include "editor/PluginEditor.h"
+
 const juce::String QuorvaneAudioProcessor::pluginStateTag { "Quorvane" };
 const juce::String QuorvaneAudioProcessor::savedStateTag { "Quorvane_Saved_Data" };
 const juce::String QuorvaneAudioProcessor::sequenceTreeTag { "SequenceData" };
@@ -180,7 +182,13 @@ juce::PropertiesFile::Options QuorvaneAudioProcessor::getSettingsFileOptions()
     juce::PropertiesFile::Options options;
     options.applicationName = "Quorvane";
     options.filenameSuffix = ".prefs";
+   #if JUCE_LINUX
+    // JUCE would put the folder straight into the home directory; ~/.config is where Linux
+    // applications keep their settings.
+    options.folderName = ".config/Velmor_Sonics";
+   #else
     options.folderName = "Velmor_Sonics";
+   #endif
     options.osxLibrarySubFolder = "Application Support";
     options.commonToAllUsers = false;
     options.ignoreCaseOfKeyNames = false;
@@ -397,7 +405,7 @@ void QuorvaneAudioProcessor::ScopeFeed::push(juce::AudioVisualiserComponent& sco
 //==============================================================================
 juce::AudioProcessorEditor* QuorvaneAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    return new QuorvaneAudioProcessorEditor(*this);
 }
 
 //==============================================================================

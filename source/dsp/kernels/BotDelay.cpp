@@ -30,8 +30,7 @@ namespace
     // With resting set, X and Y are constant over the block and the delay and window
     // smoothers sit on their fixed points.
     template <bool resting>
-    void render(State& s, const StereoBlock& b, double c20, double c30,
-                double beatMs)
+    void render(State& s, const StereoBlock& b, double c20, double c30, double beatMs)
     {
         const double* x = b.x;
         const double* y = b.y;

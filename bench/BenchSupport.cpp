@@ -49,6 +49,18 @@ void runProcessBlock(benchmark::State& state, QuorvaneAudioProcessor& processor,
     auto* y = processor.parameters.getRawParameterValue("y_ctl_0");
     double phase = 0.0;
 
+    // Untimed pre-roll of 2^21 samples: every delay line has wrapped once and the smoothers
+    // rest, so the loop measures the steady state. A line's first pass costs a page fault per
+    // 4 KB written, since its memory only becomes resident where it is used.
+    for (int done = 0; done < (1 << 21); done += blockSize)
+    {
+        for (int c = 0; c < 2; ++c)
+            buffer.copyFrom(c, 0, noise, c, offset, blockSize);
+        offset = (offset + blockSize) % noiseLength;
+        processor.processBlock(buffer, midi);
+        playHead.time += blockSize;
+    }
+
     for (auto _ : state)
     {
         for (int c = 0; c < 2; ++c)

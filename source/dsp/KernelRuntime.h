@@ -83,8 +83,15 @@ public:
         double fraction;
     };
 
-    Tap linearTap(double d) const noexcept { return tapAt(clampDelay(d, reader != writer ? 1.0 : 0.0)); }
-    Tap cubicTap(double d) const noexcept { return tapAt(clampDelay(d, reader != writer ? 2.0 : 1.0)); }
+    Tap linearTap(double d) const noexcept { return tapAt(clampDelay(d, reader != writer ? 1.0 : 0.0), 0); }
+    Tap cubicTap(double d) const noexcept { return tapAt(clampDelay(d, reader != writer ? 2.0 : 1.0), 0); }
+
+    /** The cubic tap the read of the sample `ahead` samples from now will use. It reads what
+        that read will read as long as nothing it touches is written in between. */
+    Tap cubicTapAhead(double d, int64_t ahead) const noexcept
+    {
+        return tapAt(clampDelay(d, ahead > 0 || reader != writer ? 2.0 : 1.0), ahead);
+    }
 
     /** The sample at an unwrapped index. */
     double at(int64_t index) const noexcept { return memory[index & wrapMask]; }
@@ -147,9 +154,9 @@ public:
     };
 
 private:
-    Tap tapAt(double c) const noexcept
+    Tap tapAt(double c, int64_t ahead) const noexcept
     {
-        const double r = (double) (size + reader) - c;
+        const double r = (double) (size + reader + ahead) - c;
         const auto i = (int64_t) r;
         return { i, r - (double) i };
     }

@@ -65,10 +65,11 @@ inline double2 readLinear(const Delay& left, const Delay& right, double d) noexc
     return x + splat(t.fraction) * (y - x);
 }
 
-/** Cubic reads of two lines that move together; the same values as two readCubic calls. */
-inline double2 readCubic(const Delay& left, const Delay& right, double d) noexcept
+/** Cubic reads of two lines that move together; the same values as two readCubic calls.
+    With ahead, the reads the sample that many samples from now will make (see cubicTapAhead). */
+inline double2 readCubic(const Delay& left, const Delay& right, double d, int64_t ahead = 0) noexcept
 {
-    const Delay::Tap t = left.cubicTap(d);
+    const Delay::Tap t = left.cubicTapAhead(d, ahead);
     const double2 a = splat(t.fraction);
     const double2 w { left.at(t.index), right.at(t.index) };
     const double2 x { left.at(t.index + 1), right.at(t.index + 1) };
@@ -78,6 +79,17 @@ inline double2 readCubic(const Delay& left, const Delay& right, double d) noexce
     const double2 f1 = w - x - f0;
     const double2 f2 = y - w;
     return ((f0 * a + f1) * a + f2) * a + x;
+}
+
+/** True when the cubic reads of a chunk of len samples at these delays (in samples, at most
+    the line length minus len + 4) touch only samples written before the chunk: they can then
+    all be made first, each with ahead = its offset in the chunk. */
+inline bool readsPrecedeChunk(const double* delays, int len) noexcept
+{
+    double shortest = delays[0];
+    for (int k = 1; k < len; ++k)
+        shortest = delays[k] < shortest ? delays[k] : shortest;
+    return shortest >= len + 3;
 }
 
 /** Writes both lanes into their lines and advances both. */

@@ -2,6 +2,7 @@
 
 #include "dsp/StereoPair.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace Quorvane::Chore
@@ -37,28 +38,55 @@ namespace
         double rateOf = std::numeric_limits<double>::quiet_NaN();
         double step = 0.0;
 
-        for (int i = 0; i < b.n; ++i)
+        // The delay never drops below 11 ms, longer than a chunk at any usual rate: the reads
+        // and their tanh then run for the whole chunk first, free of the feedback chain.
+        constexpr int chunkLength = 32;
+        double gains[chunkLength], delays[chunkLength];
+        double2 echoes[chunkLength], saturated[chunkLength];
+
+        for (int start = 0; start < b.n; start += chunkLength)
         {
-            if constexpr (! resting)
-                gain = smooth(gain, curve(y[i], 0.0, 0.98, 1.0), c);
-
-            if (x[i] != rateOf)
+            const int len = std::min(chunkLength, b.n - start);
+            for (int k = 0; k < len; ++k)
             {
-                rateOf = x[i];
-                step = s.inverseRate * curve(rateOf, 0.001, 8.0, 2.5);
+                const int i = start + k;
+                if constexpr (! resting)
+                    gain = smooth(gain, curve(y[i], 0.0, 0.98, 1.0), c);
+                gains[k] = gain;
+
+                if (x[i] != rateOf)
+                {
+                    rateOf = x[i];
+                    step = s.inverseRate * curve(rateOf, 0.001, 8.0, 2.5);
+                }
+                phase = wrapUnit(phase + step);
+
+                const double tri = phase < 0.5 ? 2.0 * phase : 1.0 - 2.0 * (phase - 0.5);
+                delays[k] = msToSamples * curve(tri, 11.0, 30.0, 1.0);
             }
-            phase = wrapUnit(phase + step);
 
-            const double tri = phase < 0.5 ? 2.0 * phase : 1.0 - 2.0 * (phase - 0.5);
-            const double d = msToSamples * curve(tri, 11.0, 30.0, 1.0);
+            const bool readFirst = readsPrecedeChunk(delays, len);
+            if (readFirst)
+                for (int k = 0; k < len; ++k)
+                {
+                    echoes[k] = readCubic(s.leftLine, s.rightLine, delays[k], k);
+                    saturated[k] = fastTanh(echoes[k]);
+                }
 
-            const double2 input = b.input(i);
-            const double2 echo = readCubic(s.leftLine, s.rightLine, d);
-            state = splat(0.8) * state + splat(0.2) * splat(gain) * fastTanh(echo);
-            writeAndAdvance(s.leftLine, s.rightLine, input + state);
-            state = flushDenormal(state);
+            for (int k = 0; k < len; ++k)
+            {
+                if (! readFirst)
+                {
+                    echoes[k] = readCubic(s.leftLine, s.rightLine, delays[k]);
+                    saturated[k] = fastTanh(echoes[k]);
+                }
+                const double2 input = b.input(start + k);
+                state = splat(0.8) * state + splat(0.2) * splat(gains[k]) * saturated[k];
+                writeAndAdvance(s.leftLine, s.rightLine, input + state);
+                state = flushDenormal(state);
 
-            b.output(i, splat(0.5) * (input + echo));
+                b.output(start + k, splat(0.5) * (input + echoes[k]));
+            }
         }
 
         s.feedback = gain;

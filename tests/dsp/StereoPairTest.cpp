@@ -129,3 +129,35 @@ TEST(StereoPair, PairedReadsEqualSingleReads)
     }
 }
 } // namespace
+
+namespace
+{
+TEST(StereoPair, ReadsAheadSeeWhatTheLaterReadsSee)
+{
+    // A chunk of 8 samples at delays of at least 8 + 3: reads made before the chunk equal the
+    // reads made in turn, and readsPrecedeChunk says so; one delay shorter and it does not.
+    Delay left, right;
+    left.reset("l", 1000);
+    right.reset("r", 1000);
+    std::mt19937_64 rng(9);
+    std::uniform_real_distribution<double> noise(-1.0, 1.0);
+    for (int i = 0; i < 1500; ++i)
+        writeAndAdvance(left, right, double2 { noise(rng), noise(rng) });
+
+    const double delays[8] = { 11.0, 11.5, 12.25, 40.0, 999.9, 11.0, 300.0, 11.01 };
+    EXPECT_TRUE(readsPrecedeChunk(delays, 8));
+    const double tooShort[8] = { 11.0, 11.5, 10.99, 40.0, 999.9, 11.0, 300.0, 11.01 };
+    EXPECT_FALSE(readsPrecedeChunk(tooShort, 8));
+
+    double2 early[8];
+    for (int k = 0; k < 8; ++k)
+        early[k] = readCubic(left, right, delays[k], k);
+    for (int k = 0; k < 8; ++k)
+    {
+        const double2 now = readCubic(left, right, delays[k]);
+        EXPECT_EQ(early[k][0], now[0]) << k;
+        EXPECT_EQ(early[k][1], now[1]) << k;
+        writeAndAdvance(left, right, double2 { noise(rng), noise(rng) });
+    }
+}
+} // namespace

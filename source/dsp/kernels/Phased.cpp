@@ -23,7 +23,7 @@ namespace
     // A section turns its input u into (1 - a^2) w - a u, so the chain's output is a^6 v plus a
     // part that only depends on the stored states. That part is worked out while the feedback
     // tanh of the previous output is still in flight, which leaves one multiply-add after it
-    // instead of six sections. With resting set, X and Y are constant over the block and both
+    // instead of six sections: the tanh is the floor of this kernel's cost. With resting set, X and Y are constant over the block and both
     // smoothers sit on their fixed points, so a and e are the same for every sample.
     template <bool resting>
     void render(State& s, const StereoBlock& b, double c)
@@ -77,9 +77,12 @@ namespace
             for (int k = 1; k <= sections; ++k)
                 carried[k] = complement * w[k - 1] + minusCoefficient * carried[k - 1];
 
+            // Only a multiply-add follows the tanh: a^6 e tanh(last) onto the rest of the output.
             const double2 input = b.input(i);
-            const double2 v = input + splat(e) * fastTanh(last);
-            const double2 chainOut = power[sections] * v + carried[sections];
+            const double2 rest = power[sections] * input + carried[sections];
+            const double2 fedBack = fastTanh(last);
+            const double2 chainOut = rest + power[sections] * splat(e) * fedBack;
+            const double2 v = input + splat(e) * fedBack;
 
             // Section k's input is (-a)^(k-1) v + carried[k-1]; its new state adds a w.
             for (int k = 0; k < sections; ++k)

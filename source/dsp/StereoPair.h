@@ -107,22 +107,27 @@ extern const std::array<double, 641> tanhSteps;
 /** tanh of both lanes. |v| is split into a0 = j / 32, whose tanh comes from a table, and
     d = |v| - a0 with |d| <= 1/64, whose tanh is a short odd series (truncation below 1e-16);
     the addition theorem (T + t) / (1 + T t) joins them and the sign is put back at the end.
-    The path is short because some kernels feed the result back at the next sample. From 20
-    on, tanh is 1 in double precision; a NaN lane gives +-1. */
+    The path is kept short because some kernels feed the result back at the next sample: the
+    series runs on u = 32 d, which comes out of the rounding exactly. From 20 on, tanh is 1 in
+    double precision; a NaN lane gives +-1. */
 inline double2 fastTanh(double2 v) noexcept
 {
     const bits64x2 signBit = { 0x8000000000000000u, 0x8000000000000000u };
     const bits64x2 bits = (bits64x2) v;
     double2 a = (double2) (bits & ~signBit);
+#if defined(__SSE2__)
+    a = __builtin_ia32_minpd(a, splat(20.0)); // the second operand for a NaN, as below
+#else
     a = a < splat(20.0) ? a : splat(20.0);
+#endif
 
     const double2 roundingShift = splat(0x1.8p52); // its low mantissa bits receive round(32 a)
-    const double2 shifted = a * splat(32.0) + roundingShift;
-    const double2 d = a - (shifted - roundingShift) * splat(0.03125); // exact
-    const double2 z = d * d;
-    const double2 q = (splat(-0.3333333333333333) + z * splat(0.13333333333333333))
-                      + (z * z) * splat(-0.05396825396825397);
-    const double2 t = d + d * z * q;
+    const double2 scaled = a * splat(32.0);
+    const double2 shifted = scaled + roundingShift;
+    const double2 u = scaled - (shifted - roundingShift); // exact, |u| <= 1/2
+    const double2 z = u * u;
+    const double2 t = u * (splat(0.03125) + z * splat(-1.0172526041666666e-05))
+                      + (u * (z * z)) * (splat(3.973642985026042e-09) + z * splat(-1.5706829135380095e-12));
 
     const bits64x2 index = (bits64x2) shifted & bits64x2 { 0xfffu, 0xfffu };
     const double2 table { tanhSteps[(size_t) index[0]], tanhSteps[(size_t) index[1]] };

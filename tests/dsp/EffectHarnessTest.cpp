@@ -26,7 +26,7 @@ const EffectCase effectCases[] = {
     { Quorvane::panAmp, "PAN_AMP", 1.5f },       // level curve tops at 1.5, balance only attenuates
     { Quorvane::pingPong, "PING_PONG", 8.0f },
     { Quorvane::metalizer, "METALIZER", 8.0f },
-    { Quorvane::ringTrasher, "RING_TRASHER", 8.0f },
+    { Quorvane::ringTrasher, "RING_TRASHER", 1.0f }, // (1 - mix) x + mix sin(20 x) t, |t| <= 1
     { Quorvane::chore, "CHORE", 8.0f },
     { Quorvane::drilla, "DRILLA", 8.0f },
     { Quorvane::peakEQ, "PEAK_EQ", 8.0f },
@@ -37,15 +37,15 @@ const EffectCase effectCases[] = {
     { Quorvane::screamo, "SCREAMO", 8.0f },
     { Quorvane::botDelay, "BOT_DELAY", 8.0f },
     { Quorvane::lofi, "LOFI", 8.0f },
-    { Quorvane::verb, "VERB", 8.0f },
+    { Quorvane::verb, "VERB", 256.0f },        // sum of |wet impulse response| is about 198 at the longest decay
     { Quorvane::pitcha, "PITCHA", 8.0f },
-    { Quorvane::ring, "RING", 8.0f },
+    { Quorvane::ring, "RING", 1.0f },          // x (1 + (h - 1) mix) with |h| <= 1, mix in [0, 1]
     { Quorvane::phased, "PHASED", 8.0f },
     { Quorvane::saturate, "SATURATE", 8.0f },
     { Quorvane::fold, "FOLD", 8.0f },
-    { Quorvane::transient, "TRANSIENT", 8.0f },
-    { Quorvane::vowel, "VOWEL", 8.0f },
-    { Quorvane::spectre, "SPECTRE", 8.0f },
+    { Quorvane::transient, "TRANSIENT", 1.0f }, // the gate gain is a ramp within [0, 1]
+    { Quorvane::vowel, "VOWEL", 1.0f },        // tanh
+    { Quorvane::spectre, "SPECTRE", 1.0f },    // tanh
 };
 
 /** An effect block with its own parameter values, so that tests drive it like the processor does. */

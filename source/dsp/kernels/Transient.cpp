@@ -63,7 +63,9 @@ void State::process(const double* const* in, double* const* out, int n)
         }
         else if (gateState == 2.0)
         {
-            const double ramp = 1.0 - safeDivide(gateCounter, length);
+            // A gate shortened by X while open would put the count past its end; the ramp then
+            // stays at 0 instead of rising again as (1 - c/n)^2.
+            const double ramp = std::max(0.0, 1.0 - safeDivide(gateCounter, length));
             g = ramp * ramp;
             gateCounter += 1.0;
             if (gateCounter >= length)

@@ -108,6 +108,13 @@ public:
         return memory[((int64_t) ((double) (size + reader) - c)) & wrapMask];
     }
 
+    /** readStep(d) for a whole-number delay d >= 1, without the floating-point clamp: the value
+        written exactly d samples earlier (at most maxDelay). */
+    double readTap(int64_t d) const noexcept
+    {
+        return memory[(reader - (d < maxDelay ? d : maxDelay)) & wrapMask];
+    }
+
     void write(double v) noexcept
     {
         writer = reader;
@@ -171,6 +178,17 @@ public:
         return t0 + f * (samples[(i + 1) & (numEntries - 1)] - t0);
     }
 
+    /** value() with the fraction taken by multiplying with 1/262143 instead of dividing: at most
+        one rounding step apart in the fraction (below 1e-19 in the result), and no division in
+        the oscillators' per-sample loops. */
+    double fastValue(uint32_t phase) const noexcept
+    {
+        const uint32_t i = phase >> 18;
+        const double f = (double) (phase & 0x3FFFFu) * (1.0 / 262143.0);
+        const double t0 = samples[i];
+        return t0 + f * (samples[(i + 1) & (numEntries - 1)] - t0);
+    }
+
     std::unique_ptr<double[]> samples;
 };
 
@@ -204,6 +222,15 @@ inline double safeDivide(double a, double b) noexcept
     return b == 0.0 ? 0.0 : a / b;
 }
 
+/** True when every one of the n values equals the first (a control held over the block). */
+inline bool isConstant(const double* x, int n) noexcept
+{
+    for (int i = 1; i < n; ++i)
+        if (x[i] != x[0])
+            return false;
+    return true;
+}
+
 inline double clampValue(double v, double lo, double hi) noexcept
 {
     return v <= lo ? lo : (v > hi ? hi : v);
@@ -219,6 +246,13 @@ inline double slideCoefficient(double ms, double sampleRate) noexcept
 inline double smooth(double y, double x, double coefficient) noexcept
 {
     return flushDenormal(y + (x - y) * coefficient);
+}
+
+/** A smoothed value y whose input stays x no longer moves once one step leaves it where it is:
+    from then on the per-sample smoothing can be skipped without changing a bit. */
+inline bool isSettled(double y, double x, double coefficient) noexcept
+{
+    return smooth(y, x, coefficient) == y;
 }
 
 inline double curve(double v, double lo, double hi, double e) noexcept

@@ -24,6 +24,10 @@ struct State : KernelState
 
     void reset();
     void process(const double* const* in, double* const* out, int n);
+
+private:
+    template <bool mixHeld>
+    void run(const double* const* in, double* const* out, int n, double c);
 };
 
 /** Phase step of the oscillator for control X. */

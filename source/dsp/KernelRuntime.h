@@ -4,6 +4,7 @@
 // delay lines with their interpolated reads, the cosine table and oscillator, and the
 // scalar operations with their guard rules. Everything here is double precision.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -59,22 +60,12 @@ struct KernelState : CommonState
 };
 
 //==============================================================================
-/** Circular delay line of doubles whose size is a power of two. Its memory is reserved
-    zero-filled and only becomes resident where it is written, so the many long lines that
-    are never used cost address space, not RAM. */
-class Delay
+/** The heads and memory of a delay line with all its reads, its write and its advance.
+    A kernel may copy a line's head into a local for a run of samples and store it back with
+    Delay::setHead: in a local the compiler keeps the heads in registers, where otherwise every
+    write to one line would make it reload the heads of all the others. */
+struct DelayHead
 {
-public:
-    Delay() = default;
-    ~Delay();
-    Delay(const Delay&) = delete;
-    Delay& operator=(const Delay&) = delete;
-
-    /** First call allocates; later calls zero the line (if it was written) and rewind it. */
-    void reset(const char* name, long maxDelayRequested);
-
-    bool isValid() const noexcept { return memory != nullptr; }
-
     double readLinear(double d) const noexcept
     {
         const double c = clampDelay(d, reader != writer ? 1.0 : 0.0);
@@ -115,6 +106,80 @@ public:
         return memory[(reader - (d < maxDelay ? d : maxDelay)) & wrapMask];
     }
 
+    // Runs: a kernel whose reads all reach further back than m samples can treat m samples at
+    // a time as arrays. The results equal m rounds of reads, write and advance.
+
+    /** The m values readTap(d - i), i = 0..m-1: what readStep(d) returns over the next m
+        samples while the line is written and advanced once per sample (m <= d <= maxDelay).
+        Points into the line when the run does not wrap, else at scratch holding a copy; use
+        value i no later than the run's write of sample i. */
+    const double* readRun(int64_t d, double* scratch, int m) const noexcept
+    {
+        const int64_t start = (reader - d) & wrapMask;
+        if (start + m <= size)
+            return memory + start;
+        const int64_t first = size - start;
+        std::memcpy(scratch, memory + start, (size_t) first * sizeof(double));
+        std::memcpy(scratch + first, memory, (size_t) (m - first) * sizeof(double));
+        return scratch;
+    }
+
+    /** The m values readLinear(d) returns over the next m samples while the line is written
+        and advanced once per sample, for a fixed d with m < d. The interpolation weight is
+        taken once for the run: the same as per sample whenever d has few fractional bits (as
+        a millisecond delay has at every common sample rate), otherwise apart by no more than
+        the per-sample read's own rounding of the weight (about 1e-12 of the signal). */
+    void readLinearRun(double d, double* dst, int m) const noexcept
+    {
+        const double r = (double) (size + reader) - clampDelay(d, 1.0);
+        const auto i0 = (int64_t) r;
+        const double a = r - (double) i0;
+        for (int i = 0; i < m; ++i)
+        {
+            const double x = memory[(i0 + i) & wrapMask];
+            const double y = memory[(i0 + i + 1) & wrapMask];
+            dst[i] = x + a * (y - x);
+        }
+    }
+
+    /** The values readLinear(d[i]) returns at the i-th of the next m samples while the line is
+        written and advanced once per sample, when every d[i] exceeds m. */
+    void readLinearRun(const double* d, double* dst, int m) const noexcept
+    {
+        for (int i = 0; i < m; ++i)
+        {
+            const double r = (double) (size + ((reader + i) & wrapMask)) - clampDelay(d[i], 1.0);
+            const auto k = (int64_t) r;
+            const double a = r - (double) k;
+            const double x = memory[k & wrapMask];
+            const double y = memory[(k + 1) & wrapMask];
+            dst[i] = x + a * (y - x);
+        }
+    }
+
+    /** Where the next run of m values to write can be built: in the line itself when the run
+        does not wrap, else scratch. Hand it to writeRun afterwards. */
+    double* runSlot(double* scratch, int m) noexcept
+    {
+        return reader + m <= size ? memory + reader : scratch;
+    }
+
+    /** m rounds of write(src[i]) and advance(); src may be the slot runSlot gave. */
+    void writeRun(const double* src, int m) noexcept
+    {
+        if (m <= 0)
+            return;
+        if (src != memory + reader)
+        {
+            const int64_t first = std::min<int64_t>(m, size - reader);
+            std::memmove(memory + reader, src, (size_t) first * sizeof(double));
+            std::memmove(memory, src + first, (size_t) (m - first) * sizeof(double));
+        }
+        writer = (reader + m - 1) & wrapMask;
+        reader = (reader + m) & wrapMask;
+        dirty = true;
+    }
+
     void write(double v) noexcept
     {
         writer = reader;
@@ -135,6 +200,35 @@ public:
     int64_t reader = 0;
     int64_t writer = 0;
     double* memory = nullptr;
+    bool dirty = false; // written since the last reset
+
+private:
+    double clampDelay(double d, double lo) const noexcept
+    {
+        double c = d <= lo ? lo : d;
+        return c > (double) maxDelay ? (double) maxDelay : c;
+    }
+};
+
+/** Circular delay line of doubles whose size is a power of two. Its memory is reserved
+    zero-filled and only becomes resident where it is written, so the many long lines that
+    are never used cost address space, not RAM. */
+class Delay : public DelayHead
+{
+public:
+    Delay() = default;
+    ~Delay();
+    Delay(const Delay&) = delete;
+    Delay& operator=(const Delay&) = delete;
+
+    /** First call allocates; later calls zero the line (if it was written) and rewind it. */
+    void reset(const char* name, long maxDelayRequested);
+
+    bool isValid() const noexcept { return memory != nullptr; }
+
+    const DelayHead& head() const noexcept { return *this; }
+    /** Stores back a head copied from this line and run for a while. */
+    void setHead(const DelayHead& h) noexcept { static_cast<DelayHead&>(*this) = h; }
 
     struct DelayData
     {
@@ -145,17 +239,10 @@ public:
     };
 
 private:
-    double clampDelay(double d, double lo) const noexcept
-    {
-        double c = d <= lo ? lo : d;
-        return c > (double) maxDelay ? (double) maxDelay : c;
-    }
-
     void release() noexcept;
 
     std::unique_ptr<DelayData> data;
     size_t allocatedBytes = 0;
-    bool dirty = false;
 };
 
 //==============================================================================
@@ -215,6 +302,13 @@ inline double flushDenormal(double v) noexcept
     uint64_t bits;
     std::memcpy(&bits, &v, sizeof(bits));
     return ((bits >> 52) & 0x7FFu) <= 1u ? 0.0 : v;
+}
+
+/** flushDenormal over n values, written so that the compiler vectorises it. */
+inline void flushDenormals(double* v, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        v[i] = std::abs(v[i]) < 0x1p-1021 ? 0.0 : v[i];
 }
 
 inline double safeDivide(double a, double b) noexcept

@@ -36,49 +36,83 @@ void State::reset()
 
 namespace
 {
-    // The sample loop is split into stages that each run over a chunk of samples. Every line is
-    // still read and written in sample order within its own stage, and every read that crosses
-    // stages (cross-feeds, output taps) reaches further back than a chunk is long, so the result
-    // is the same, bit for bit, as running all stages sample by sample.
-    constexpr int chunkLength = 64; // shorter than the shortest such read (121 samples)
+    // The sample loop runs as stages over chunks of samples. Every read of a line reaches
+    // further back than a chunk is long, so a stage can take a whole chunk of a tap at once:
+    // the result is what running all stages sample by sample gives, and most of the work
+    // becomes plain array arithmetic on the lines themselves.
+    constexpr int chunkLength = 64; // shorter than the shortest tap (107 samples)
 
-    /** One input diffuser over a chunk: an allpass writing w = in - k d and passing d + k w.
-        What recirculates is flushed, so a dying tail ends in exact zeros, not denormals. */
+    // flushDenormal in the form the compiler vectorises (the same values).
+    inline double flushed(double v) noexcept { return std::abs(v) < 0x1p-1021 ? 0.0 : v; }
+
+    /** One input diffuser: an allpass writing w = in - k d and passing d + k w. What
+        recirculates is flushed, so a dying tail ends in exact zeros rather than denormals. */
     void diffuse(Delay& line, int64_t tap, double k, double* v, int m) noexcept
     {
+        double readScratch[chunkLength], writeScratch[chunkLength];
+        const double* d = line.readRun(tap, readScratch, m);
+        double* w = line.runSlot(writeScratch, m);
+        // One pass: a short line's run may write sample j where sample i < j reads.
         for (int i = 0; i < m; ++i)
         {
-            const double d = line.readTap(tap);
-            const double w = flushDenormal(v[i] - k * d);
-            line.write(w);
-            line.advance();
-            v[i] = d + k * w;
+            const double di = d[i];
+            const double wi = flushed(v[i] - k * di);
+            w[i] = wi;
+            v[i] = di + k * wi;
         }
+        line.writeRun(w, m);
     }
 
-    /** Half of the tank over a chunk: modulated allpass, long delay, damping, allpass, long delay. */
-    double runHalf(Delay& l1, double centre, Delay& l2, int64_t tap2, Delay& l3, int64_t tap3, Delay& l4,
+    /** Half of the tank: modulated allpass, long delay, damping, allpass, long delay. */
+    double runHalf(Delay& line1, double centre, Delay& line2, int64_t tap2, Delay& line3, int64_t tap3, Delay& line4,
                    double damping, const double* diffused, const double* feed, const double* lfo, const double* g,
                    int m) noexcept
     {
+        double t1[chunkLength], delays[chunkLength], damped[chunkLength];
+        double scratch1[chunkLength], scratch2[chunkLength], scratch3[chunkLength], scratch4[chunkLength];
+
+        for (int i = 0; i < m; ++i)
+            delays[i] = centre + 16.0 * lfo[i];
+        line1.readLinearRun(delays, t1, m);
+
+        double* w = line1.runSlot(scratch1, m);
+        for (int i = 0; i < m; ++i)
+            w[i] = flushed(diffused[i] + g[i] * feed[i] + 0.7 * t1[i]);
+
+        const double* t2 = line2.readRun(tap2, scratch2, m);
+        for (int i = 0; i < m; ++i)
+            damped[i] = damping = flushDenormal(0.5 * damping + 0.5 * t2[i]);
+
+        double* y = line2.runSlot(scratch3, m);
+        for (int i = 0; i < m; ++i)
+            y[i] = t1[i] - 0.7 * w[i];
+        line1.writeRun(w, m);
+        line2.writeRun(y, m);
+
+        const double* t3 = line3.readRun(tap3, scratch2, m);
+        double* w3 = line3.runSlot(scratch1, m);
+        double* y4 = line4.runSlot(scratch4, m);
         for (int i = 0; i < m; ++i)
         {
-            const double t1 = l1.readLinear(centre + 16.0 * lfo[i]);
-            const double w = flushDenormal(diffused[i] + g[i] * feed[i] + 0.7 * t1);
-            l1.write(w);
-            const double t2 = l2.readTap(tap2);
-            l2.write(t1 - 0.7 * w);
-            damping = flushDenormal(0.5 * damping + 0.5 * t2);
-            const double t3 = l3.readTap(tap3);
-            const double w3 = flushDenormal(g[i] * damping - 0.5 * t3);
-            l3.write(w3);
-            l4.write(t3 + 0.5 * w3);
-            l1.advance();
-            l2.advance();
-            l3.advance();
-            l4.advance();
+            const double t = t3[i];
+            const double wi = flushed(g[i] * damped[i] - 0.5 * t);
+            w3[i] = wi;
+            y4[i] = t + 0.5 * wi;
         }
+        line3.writeRun(w3, m);
+        line4.writeRun(y4, m);
         return damping;
+    }
+
+    /** 0.6 times the signed sum of seven taps over a chunk. */
+    void outputTaps(const Delay* const* lines, const int64_t* taps, double* dst, int m) noexcept
+    {
+        double scratch[7][chunkLength];
+        const double* t[7];
+        for (int k = 0; k < 7; ++k)
+            t[k] = lines[k]->readRun(taps[k], scratch[k], m);
+        for (int i = 0; i < m; ++i)
+            dst[i] = 0.6 * (t[0][i] + t[1][i] + t[2][i] - t[3][i] - t[4][i] - t[5][i] - t[6][i]);
     }
 } // namespace
 
@@ -88,6 +122,12 @@ void State::process(const double* const* in, double* const* out, int n)
     const double p = sr * 0.001 * 10.0;
     const uint32_t stepA = phaseIncrement(0.07, phaseFactor);
     const uint32_t stepB = phaseIncrement(0.1, phaseFactor);
+
+    // Three taps added, four subtracted, per side.
+    const Delay* const leftLines[7] = { &b2, &b2, &b4, &a4, &b3, &a3, &a2 };
+    const int64_t leftTaps[7] = { 266, 2974, 1996, 1066, 1913, 187, 1990 };
+    const Delay* const rightLines[7] = { &a2, &a4, &a2, &b3, &b2, &b4, &a3 };
+    const int64_t rightTaps[7] = { 353, 2673, 3627, 335, 2111, 121, 1228 };
 
     for (int start = 0; start < n; start += chunkLength)
     {
@@ -105,8 +145,7 @@ void State::process(const double* const* in, double* const* out, int n)
             for (int i = 0; i < m; ++i)
                 mixes[i] = mix = smooth(mix, y[i], c);
 
-        const double decayTarget = curve(x[0], 0.01, 0.88, 2.0);
-        if (isConstant(x, m) && isSettled(decay, decayTarget, c))
+        if (isConstant(x, m) && isSettled(decay, curve(x[0], 0.01, 0.88, 2.0), c))
             std::fill(gains, gains + m, clampValue(decay, 0.0, 1.0));
         else
             for (int i = 0; i < m; ++i)
@@ -115,29 +154,40 @@ void State::process(const double* const* in, double* const* out, int n)
                 gains[i] = clampValue(decay, 0.0, 1.0);
             }
 
-        // Predelay and input filter, then the four diffusers.
+        // Predelay (mono input) and input filter.
         double v[chunkLength];
+        if (p >= chunkLength + 1)
+        {
+            double scratch[chunkLength];
+            predelay.readLinearRun(p, v, m);
+            double* slot = predelay.runSlot(scratch, m);
+            for (int i = 0; i < m; ++i)
+                slot[i] = 0.5 * (inL[i] + inR[i]);
+            predelay.writeRun(slot, m);
+        }
+        else
+        {
+            // A predelay shorter than the chunk (very low rates) reads what this chunk writes.
+            for (int i = 0; i < m; ++i)
+            {
+                v[i] = predelay.readLinear(p);
+                predelay.write(0.5 * (inL[i] + inR[i]));
+                predelay.advance();
+            }
+        }
         {
             double filter = inputFilter;
             for (int i = 0; i < m; ++i)
-            {
-                const double u = predelay.readLinear(p);
-                predelay.write(0.5 * (inL[i] + inR[i]));
-                predelay.advance();
-                filter = flushDenormal(filter + 0.5 * (u - filter));
-                v[i] = filter;
-            }
+                v[i] = filter = flushDenormal(filter + 0.5 * (v[i] - filter));
             inputFilter = filter;
         }
+
         diffuse(diffuser1, 142, 0.75, v, m);
         diffuse(diffuser2, 107, 0.75, v, m);
         diffuse(diffuser3, 379, 0.625, v, m);
         diffuse(diffuser4, 277, 0.625, v, m);
 
-        // LFOs, cross-feeds and output taps, all read before the tank writes of this chunk:
-        // at sample i a tap D is D - i behind the lines' position at the chunk start.
-        double lfoA[chunkLength], lfoB[chunkLength], feedA[chunkLength], feedB[chunkLength];
-        double left[chunkLength], right[chunkLength];
+        double lfoA[chunkLength], lfoB[chunkLength];
         {
             uint32_t pa = phaseA, pb = phaseB;
             for (int i = 0; i < m; ++i)
@@ -150,19 +200,16 @@ void State::process(const double* const* in, double* const* out, int n)
             phaseA = pa;
             phaseB = pb;
         }
-        for (int i = 0; i < m; ++i)
-        {
-            feedA[i] = b4.readTap(3163 - i);
-            feedB[i] = a4.readTap(3720 - i);
-            left[i] = 0.6
-                      * (b2.readTap(266 - i) + b2.readTap(2974 - i) + b4.readTap(1996 - i) - a4.readTap(1066 - i)
-                         - b3.readTap(1913 - i) - a3.readTap(187 - i) - a2.readTap(1990 - i));
-            right[i] = 0.6
-                       * (a2.readTap(353 - i) + a4.readTap(2673 - i) + a2.readTap(3627 - i) - b3.readTap(335 - i)
-                          - b2.readTap(2111 - i) - b4.readTap(121 - i) - a3.readTap(1228 - i));
-        }
 
-        // The two tank halves; the modulated allpass of half A follows LFO B and vice versa.
+        // Cross-feeds and output taps, taken before the tank writes of this chunk: each half
+        // reads the other's last line as it was before either writes it.
+        double feedScratchA[chunkLength], feedScratchB[chunkLength], left[chunkLength], right[chunkLength];
+        const double* feedA = b4.readRun(3163, feedScratchA, m);
+        const double* feedB = a4.readRun(3720, feedScratchB, m);
+        outputTaps(leftLines, leftTaps, left, m);
+        outputTaps(rightLines, rightTaps, right, m);
+
+        // The modulated allpass of half A follows LFO B and vice versa.
         dampingA = runHalf(a1, 672.0, a2, 4453, a3, 1800, a4, dampingA, v, feedA, lfoB, gains, m);
         dampingB = runHalf(b1, 908.0, b2, 4217, b3, 2656, b4, dampingB, v, feedB, lfoA, gains, m);
 

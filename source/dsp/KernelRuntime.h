@@ -316,13 +316,22 @@ inline double safeDivide(double a, double b) noexcept
     return b == 0.0 ? 0.0 : a / b;
 }
 
-/** True when every one of the n values equals the first (a control held over the block). */
+/** True when the n values are the same bits (a control held over the block). Compared as
+    bits, so that it vectorises; a NaN or a mix of 0 and -0 counts as moving. */
 inline bool isConstant(const double* x, int n) noexcept
 {
+    if (n <= 0)
+        return true;
+    uint64_t first;
+    std::memcpy(&first, x, sizeof(first));
+    uint64_t differs = 0;
     for (int i = 1; i < n; ++i)
-        if (x[i] != x[0])
-            return false;
-    return true;
+    {
+        uint64_t bits;
+        std::memcpy(&bits, x + i, sizeof(bits));
+        differs |= bits ^ first;
+    }
+    return differs == 0;
 }
 
 inline double clampValue(double v, double lo, double hi) noexcept

@@ -1,5 +1,7 @@
 #include "dsp/kernels/Ring.h"
 
+#include <algorithm>
+
 namespace Quorvane::Ring
 {
 
@@ -29,41 +31,64 @@ void State::process(const double* const* in, double* const* out, int n)
 template <bool mixHeld>
 void State::run(const double* const* in, double* const* out, int n, double c)
 {
-    const double* inL = in[0];
-    const double* inR = in[1];
     const double* x = in[2];
     const double* y = in[3];
-    double* outL = out[0];
-    double* outR = out[1];
 
-    // Locals, so that the output stores cannot force reloads of the state.
-    double m = mix;
-    uint32_t p = phase;
-    double xSeen = stepOf;
-    uint32_t s = step;
+    // The carrier for a chunk first, then each channel as plain array arithmetic.
+    constexpr int chunkLength = 64;
+    double carrier[chunkLength], mixes[chunkLength];
 
-    for (int i = 0; i < n; ++i)
+    for (int start = 0; start < n; start += chunkLength)
     {
-        if constexpr (! mixHeld)
-            m = smooth(m, y[i], c);
-
-        if (x[i] != xSeen)
+        const int m = std::min(chunkLength, n - start);
+        uint32_t p = phase;
+        if (isConstant(x + start, m))
         {
-            xSeen = x[i];
-            s = stepForX(xSeen, phaseFactor);
+            if (x[start] != stepOf)
+            {
+                stepOf = x[start];
+                step = stepForX(stepOf, phaseFactor);
+            }
+            const uint32_t s = step;
+            for (int i = 0; i < m; ++i, p += s)
+                carrier[i] = table.fastValue(p);
+        }
+        else
+        {
+            for (int i = 0; i < m; ++i)
+            {
+                const double xi = x[start + i];
+                if (xi != stepOf)
+                {
+                    stepOf = xi;
+                    step = stepForX(xi, phaseFactor);
+                }
+                carrier[i] = table.fastValue(p);
+                p += step;
+            }
+        }
+        phase = p;
+
+        if constexpr (mixHeld)
+        {
+            std::fill(mixes, mixes + m, mix);
+        }
+        else
+        {
+            double smoothed = mix;
+            for (int i = 0; i < m; ++i)
+                mixes[i] = smoothed = smooth(smoothed, y[start + i], c);
+            mix = smoothed;
         }
 
-        const double h = table.fastValue(p);
-        const double l = inL[i], r = inR[i];
-        outL[i] = l + (h * l - l) * m;
-        outR[i] = r + (h * r - r) * m;
-        p += s;
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const double* a = in[ch] + start;
+            double* b = out[ch] + start;
+            for (int i = 0; i < m; ++i)
+                b[i] = a[i] + (carrier[i] * a[i] - a[i]) * mixes[i];
+        }
     }
-
-    mix = m;
-    phase = p;
-    stepOf = xSeen;
-    step = s;
 }
 
 } // namespace Quorvane::Ring

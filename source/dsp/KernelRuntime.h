@@ -316,8 +316,9 @@ inline double safeDivide(double a, double b) noexcept
     return b == 0.0 ? 0.0 : a / b;
 }
 
-/** True when the n values are the same bits (a control held over the block). Compared as
-    bits, so that it vectorises; a NaN or a mix of 0 and -0 counts as moving. */
+/** True when all n values are the same bits as the first: a control held over the block lets
+    a kernel take a per-block shortcut. Compared as bits so that it vectorises; a mix of 0 and
+    -0 counts as moving, and a held NaN as held (no smoother ever rests on it). */
 inline bool isConstant(const double* x, int n) noexcept
 {
     if (n <= 0)
@@ -399,15 +400,6 @@ inline double noteToHz(double n) noexcept { return 440.0 * std::exp((n - 69.0) *
 inline double dbToGain(double db) noexcept { return std::pow(10.0, db * 0.05); }
 inline double sign(double v) noexcept { return v < 0.0 ? -1.0 : (v > 0.0 ? 1.0 : 0.0); }
 inline double roundHalfAway(double v) noexcept { return std::round(v); }
-
-/** True when all n values equal the first: lets a kernel take a per-block shortcut. */
-inline bool isConstant(const double* values, int n) noexcept
-{
-    bool same = true;
-    for (int i = 1; i < n; ++i)
-        same &= values[i] == values[0];
-    return same;
-}
 
 //==============================================================================
 // Tempo.

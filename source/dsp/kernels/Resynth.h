@@ -7,15 +7,6 @@ namespace Quorvane::Resynth
 
 constexpr int numHarmonics = 8;
 
-/** Pole radius r and the coefficient a = 2 r cos(theta) of the resonator on harmonic k. */
-struct Pole
-{
-    double r = 0.0, a = 0.0;
-};
-
-/** Harmonic k (1..8) of the fundamental with the relative width divisor K, omega = 2 pi / sample rate. */
-Pole resonatorPole(int k, double fundamental, double widthDivisor, double omega) noexcept;
-
 /** SPECTRE: the mono input goes into one line; eight taps at 1..8 times a base delay each feed
     two resonators in series tuned to harmonic k of a fundamental; the sum is driven into tanh
     and sent to both outputs. X sets the fundamental (and, inversely, sharpness and drive),
@@ -29,24 +20,31 @@ struct State : KernelState
     double baseDelay = 0.0;   // samples, smoothed over 20 ms
     Delay line;
 
-    struct Resonator
+    // The two resonators of every harmonic, as arrays over the harmonics (index k - 1):
+    // previous inputs x1, x2 and outputs y1, y2 of the first, and the same of the second.
+    struct Resonators
     {
-        double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+        double x1[numHarmonics], x2[numHarmonics], y1[numHarmonics], y2[numHarmonics];
     };
-    Resonator first[numHarmonics], second[numHarmonics];
+    Resonators first {}, second {};
 
     // The target fundamental of the last X seen (X itself is not smoothed before the exp).
     double targetOf = 0.0, target = 0.0;
 
-    // The resonators' coefficients depend only on the smoothed fundamental and tone:
-    // recomputed when either moved.
+    // Per harmonic: pole radius r, r^2, 1 - r and a = 2 r cos(theta). They depend only on the
+    // smoothed fundamental and tone, and are recomputed when either moved.
     double polesFundamental = -1.0, polesTone = -1.0;
-    double radius[numHarmonics] {}, radiusSquared[numHarmonics] {}, gain[numHarmonics] {}, feedback[numHarmonics] {};
+    double radius[numHarmonics] {}, radiusSquared[numHarmonics] {}, gain[numHarmonics] {},
+        feedback[numHarmonics] {};
 
     bool hasMemory() const noexcept { return line.isValid(); }
 
     void reset();
     void process(const double* const* in, double* const* out, int n);
+
+private:
+    void updatePoles(double omega) noexcept;
+    double resonate(const double* taps) noexcept;
 };
 
 } // namespace Quorvane::Resynth

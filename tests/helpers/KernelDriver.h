@@ -1,7 +1,12 @@
 #pragma once
 
 // Runs an effect kernel's State directly on double-precision signals, for tests that compare a
-// kernel with a plain per-sample formulation or look at values finer than the float output.
+// kernel with a plain per-sample formulation or look at values finer than the float output;
+// and runs an effect processor with held controls, as its block would.
+
+#include "dsp/EffectProcessor.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
 #include <cmath>
@@ -70,6 +75,21 @@ inline double maxDifference(const std::vector<double>& a, const std::vector<doub
         d = std::max(d, std::isnan(e) ? 0.0 : e);
     }
     return d;
+}
+
+/** Processes the buffer in place through the effect in blocks of blockSize with X and Y held. */
+inline void renderEffect(Quorvane::EffectProcessor& effect, juce::AudioBuffer<float>& buffer, float x, float y,
+                         int blockSize = 512)
+{
+    juce::AudioBuffer<float> controls(2, blockSize);
+    juce::FloatVectorOperations::fill(controls.getWritePointer(0), x, blockSize);
+    juce::FloatVectorOperations::fill(controls.getWritePointer(1), y, blockSize);
+    for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
+    {
+        const int n = std::min(blockSize, buffer.getNumSamples() - start);
+        juce::AudioBuffer<float> piece(buffer.getArrayOfWritePointers(), 2, start, n);
+        effect.process(piece, controls, nullptr);
+    }
 }
 
 } // namespace testing_support

@@ -71,7 +71,14 @@ void State::run(const double* const* in, double* const* out, int n, double c)
 
         if constexpr (mixHeld)
         {
-            std::fill(mixes, mixes + m, mix);
+            const double held = mix;
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const double* a = in[ch] + start;
+                double* b = out[ch] + start;
+                for (int i = 0; i < m; ++i)
+                    b[i] = a[i] + (carrier[i] * a[i] - a[i]) * held;
+            }
         }
         else
         {
@@ -79,14 +86,13 @@ void State::run(const double* const* in, double* const* out, int n, double c)
             for (int i = 0; i < m; ++i)
                 mixes[i] = smoothed = smooth(smoothed, y[start + i], c);
             mix = smoothed;
-        }
-
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            const double* a = in[ch] + start;
-            double* b = out[ch] + start;
-            for (int i = 0; i < m; ++i)
-                b[i] = a[i] + (carrier[i] * a[i] - a[i]) * mixes[i];
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const double* a = in[ch] + start;
+                double* b = out[ch] + start;
+                for (int i = 0; i < m; ++i)
+                    b[i] = a[i] + (carrier[i] * a[i] - a[i]) * mixes[i];
+            }
         }
     }
 }

@@ -1,12 +1,18 @@
 #include "dsp/kernels/RingTrasher.h"
 
+#include "dsp/SimdMath.h"
+
+#include <algorithm>
+
 namespace Quorvane::RingTrasher
 {
 
 namespace
 {
     double hzForX(double x) noexcept { return noteToHz(curve(x, 36.0, 107.0, 1.0)); }
-}
+
+    constexpr int chunkLength = 64;
+} // namespace
 
 void State::reset()
 {
@@ -23,28 +29,48 @@ void State::process(const double* const* in, double* const* out, int n)
     const double c = slideCoefficient(60.0, sr);
     inverseRate = safeDivide(1.0, sr);
     const double k = inverseRate;
-    const double* inL = in[0];
-    const double* inR = in[1];
-    const double* x = in[2];
-    const double* y = in[3];
 
-    for (int i = 0; i < n; ++i)
+    for (int start = 0; start < n; start += chunkLength)
     {
-        mix = smooth(mix, y[i], c);
+        const int m = std::min(chunkLength, n - start);
+        const double* x = in[2] + start;
+        const double* y = in[3] + start;
 
-        if (x[i] != hzOf)
+        // The carrier and the mix for the chunk; held controls skip their smoothing.
+        double carrier[chunkLength], mixes[chunkLength];
+        const bool mixHeld = isConstant(y, m) && isSettled(mix, y[0], c);
+        const bool kneeHeld = isSettled(knee, 0.98, c);
+        double p = phase;
+        for (int i = 0; i < m; ++i)
         {
-            hzOf = x[i];
-            hz = hzForX(hzOf);
+            if (! mixHeld)
+                mix = smooth(mix, y[i], c);
+            mixes[i] = mix;
+
+            if (x[i] != hzOf)
+            {
+                hzOf = x[i];
+                hz = hzForX(hzOf);
+            }
+            p = wrapUnit(p + k * hz);
+
+            if (! kneeHeld)
+                knee = smooth(knee, 0.98, c);
+            const double q = distortPhase(p, clampValue(knee, 0.0, 1.0));
+            carrier[i] = table.fastValue(phaseFromFraction(q));
         }
-        phase = wrapUnit(phase + k * hz);
+        phase = p;
 
-        knee = smooth(knee, 0.98, c);
-        const double q = distortPhase(phase, clampValue(knee, 0.0, 1.0));
-        const double t = table.value(phaseFromFraction(q));
-
-        out[0][i] = inL[i] + (std::sin(20.0 * inL[i]) * t - inL[i]) * mix;
-        out[1][i] = inR[i] + (std::sin(20.0 * inR[i]) * t - inR[i]) * mix;
+        // Both channels side by side through the paired sine.
+        const double* inL = in[0] + start;
+        const double* inR = in[1] + start;
+        double* outL = out[0] + start;
+        double* outR = out[1] + start;
+        for (int i = 0; i < m; ++i)
+        {
+            const Double2 a = loadPair(inL, inR, i);
+            storePair(a + (sinPair(20.0 * a) * carrier[i] - a) * mixes[i], outL, outR, i);
+        }
     }
 }
 

@@ -1,5 +1,7 @@
 #include "dsp/kernels/Resynth.h"
 
+#include "dsp/SimdMath.h"
+
 #include <algorithm>
 
 namespace Quorvane::Resynth
@@ -121,12 +123,22 @@ void State::process(const double* const* in, double* const* out, int n)
                 slot[i] = 0.5 * (inL[i] + inR[i]);
             line.writeRun(slot, m);
 
+            double sums[chunkLength + 1];
             for (int i = 0; i < m; ++i)
             {
                 double sampleTaps[numHarmonics];
                 for (int k = 0; k < numHarmonics; ++k)
                     sampleTaps[k] = taps[k][i];
-                outL[i] = outR[i] = std::tanh(drive * resonate(sampleTaps));
+                sums[i] = drive * resonate(sampleTaps);
+            }
+            sums[m] = 0.0;
+            // Two samples at a time through the paired tanh.
+            for (int i = 0; i < m; i += 2)
+            {
+                const Double2 wet = tanhPair(Double2 { sums[i], sums[i + 1] });
+                outL[i] = outR[i] = wet[0];
+                if (i + 1 < m)
+                    outL[i + 1] = outR[i + 1] = wet[1];
             }
             continue;
         }
@@ -151,7 +163,7 @@ void State::process(const double* const* in, double* const* out, int n)
             double sampleTaps[numHarmonics];
             for (int k = 0; k < numHarmonics; ++k)
                 sampleTaps[k] = line.readLinear((k + 1) * base);
-            const double wet = std::tanh((8.0 * h + 2.0) * resonate(sampleTaps));
+            const double wet = tanhPair(splat((8.0 * h + 2.0) * resonate(sampleTaps)))[0];
             line.write(0.5 * (inL[i] + inR[i]));
             line.advance();
 

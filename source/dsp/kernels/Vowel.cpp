@@ -1,5 +1,7 @@
 #include "dsp/kernels/Vowel.h"
 
+#include "dsp/SimdMath.h"
+
 #include <algorithm>
 
 namespace Quorvane::Vowel
@@ -40,9 +42,8 @@ int vowelForX(double x) noexcept
 void State::reset()
 {
     width = 0.0;
-    for (auto& channel : biquads)
-        for (auto& b : channel)
-            b = Biquad {};
+    for (auto& b : biquads)
+        b = Biquad {};
     coefficientsVowel = 0;
     coefficientsWidth = -1.0;
     for (int v = 0; v < numVowels; ++v)
@@ -53,12 +54,25 @@ void State::reset()
 void State::process(const double* const* in, double* const* out, int n)
 {
     const double c = slideCoefficient(60.0, sr);
+    const double* inL = in[0];
+    const double* inR = in[1];
     const double* x = in[2];
     const double* y = in[3];
+    const bool widthHeld = isConstant(y, n) && isSettled(width, y[0], c);
+
+    Double2 x1[numFormants], x2[numFormants], y1[numFormants], y2[numFormants];
+    for (int f = 0; f < numFormants; ++f)
+    {
+        x1[f] = loadPair(biquads[f].x1, biquads[f].x1 + 1, 0);
+        x2[f] = loadPair(biquads[f].x2, biquads[f].x2 + 1, 0);
+        y1[f] = loadPair(biquads[f].y1, biquads[f].y1 + 1, 0);
+        y2[f] = loadPair(biquads[f].y2, biquads[f].y2 + 1, 0);
+    }
 
     for (int i = 0; i < n; ++i)
     {
-        width = smooth(width, y[i], c);
+        if (! widthHeld)
+            width = smooth(width, y[i], c);
         const int v = vowelForX(x[i]);
 
         if (v != coefficientsVowel || width != coefficientsWidth)
@@ -72,23 +86,27 @@ void State::process(const double* const* in, double* const* out, int n)
                 coefficients[f] = bandPass(tunings[v - 1][f], q);
         }
 
-        for (int ch = 0; ch < 2; ++ch)
+        const Double2 input = loadPair(inL, inR, i);
+        Double2 sum = splat(0.0);
+        for (int f = 0; f < numFormants; ++f)
         {
-            const double input = in[ch][i];
-            double sum = 0.0;
-            for (int f = 0; f < numFormants; ++f)
-            {
-                const auto& k = coefficients[f];
-                auto& b = biquads[ch][f];
-                const double o = k.b0 * input + k.b1 * b.x1 + k.b2 * b.x2 - k.a1 * b.y1 - k.a2 * b.y2;
-                b.x2 = b.x1;
-                b.x1 = flushDenormal(input);
-                b.y2 = b.y1;
-                b.y1 = flushDenormal(o);
-                sum += o;
-            }
-            out[ch][i] = std::tanh(gain * sum);
+            const auto& k = coefficients[f];
+            const Double2 o = k.b0 * input + k.b1 * x1[f] + k.b2 * x2[f] - k.a1 * y1[f] - k.a2 * y2[f];
+            x2[f] = x1[f];
+            x1[f] = flushDenormalPair(input);
+            y2[f] = y1[f];
+            y1[f] = flushDenormalPair(o);
+            sum += o;
         }
+        storePair(tanhPair(gain * sum), out[0], out[1], i);
+    }
+
+    for (int f = 0; f < numFormants; ++f)
+    {
+        storePair(x1[f], biquads[f].x1, biquads[f].x1 + 1, 0);
+        storePair(x2[f], biquads[f].x2, biquads[f].x2 + 1, 0);
+        storePair(y1[f], biquads[f].y1, biquads[f].y1 + 1, 0);
+        storePair(y2[f], biquads[f].y2, biquads[f].y2 + 1, 0);
     }
 }
 

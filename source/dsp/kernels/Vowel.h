@@ -37,11 +37,13 @@ struct State : KernelState
 
     double width = 0.0; // Y smoothed over 60 ms
 
+    // Per formant, the biquad's previous inputs and outputs, left and right side by side
+    // (the coefficients are the same for both channels).
     struct Biquad
     {
-        double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+        double x1[2] {}, x2[2] {}, y1[2] {}, y2[2] {};
     };
-    Biquad biquads[2][numFormants]; // per channel, per formant
+    Biquad biquads[numFormants];
 
     Tuning tunings[numVowels][numFormants]; // set at reset
 

@@ -63,21 +63,12 @@ BENCHMARK(BM_EffectProcessorAlone)->DenseRange(1, Quorvane::numEffectTypes - 1, 
 // 30 s of audio at 48 kHz in blocks of 512.
 constexpr int tailBlocks = (int) (30.0 * rate) / blockSize;
 
-/** VERB in block 1 of the whole processor, Y = 1. Input 0: steady noise; 1: one impulse, then
-    30 s of silence while the tail dies away. A tail that ran into denormals would show here as
-    a higher figure than the steady input. */
-void BM_VerbTail(benchmark::State& state)
+/** Feeds either steady noise or one impulse followed by silence, a block per iteration. */
+template <class ProcessBlock>
+void runTail(benchmark::State& state, bool tail, ProcessBlock&& processBlock)
 {
-    const bool tail = state.range(0) != 0;
-    const float x = (float) state.range(1) / 100.0f;
-    BenchPlayHead playHead;
-    auto processor = makeProcessor(rate, blockSize, &playHead);
-    setParameter(*processor, "fx_type_ctl_0", (float) Quorvane::verb);
-    setParameter(*processor, "x_ctl_0", x);
-    setParameter(*processor, "y_ctl_0", 1.0f);
     const auto noise = makeNoise(tailBlocks * blockSize);
     juce::AudioBuffer<float> buffer(2, blockSize);
-    juce::MidiBuffer midi;
     int block = 0;
 
     for (auto _ : state)
@@ -91,50 +82,44 @@ void BM_VerbTail(benchmark::State& state)
         else
         {
             for (int c = 0; c < 2; ++c)
-                buffer.copyFrom(c, 0, noise, c, block * blockSize, blockSize);
+                buffer.copyFrom(c, 0, noise, c, (block % tailBlocks) * blockSize, blockSize);
         }
-        processor->processBlock(buffer, midi);
-        playHead.time += blockSize;
+        processBlock(buffer);
         ++block;
         benchmark::DoNotOptimize(buffer.getReadPointer(0));
     }
     state.SetLabel(tail ? "impulse then silence" : "steady noise");
     setNsPerSample(state, blockSize);
 }
+
+/** VERB in block 1 of the whole processor, Y = 1. Input 0: steady noise; 1: one impulse, then
+    30 s of silence while the tail dies away. A tail that ran into denormals would show here as
+    a higher figure than the steady input. */
+void BM_VerbTail(benchmark::State& state)
+{
+    BenchPlayHead playHead;
+    auto processor = makeProcessor(rate, blockSize, &playHead);
+    setParameter(*processor, "fx_type_ctl_0", (float) Quorvane::verb);
+    setParameter(*processor, "x_ctl_0", (float) state.range(1) / 100.0f);
+    setParameter(*processor, "y_ctl_0", 1.0f);
+    juce::MidiBuffer midi;
+    runTail(state, state.range(0) != 0, [&](juce::AudioBuffer<float>& buffer) {
+        processor->processBlock(buffer, midi);
+        playHead.time += blockSize;
+    });
+}
 BENCHMARK(BM_VerbTail)->ArgsProduct({ { 0, 1 }, { 0, 100 } })->ArgNames({ "tail", "x_percent" })
     ->Iterations(tailBlocks)->Repetitions(3)->ReportAggregatesOnly(true);
 
-/** The same 30 s through VerbProcessor alone, without the host's denormal protection: the
-    kernel's own flushing has to keep the dying tail cheap. */
+/** The same 30 s (X = 0, the fastest decay) through VerbProcessor alone, without the host's
+    denormal protection: the kernel's own flushing has to keep the dying tail cheap. */
 void BM_VerbTailKernelOnly(benchmark::State& state)
 {
-    const bool tail = state.range(0) != 0;
     auto effect = Quorvane::createEffectProcessor(Quorvane::verb);
     effect->reset(rate, blockSize);
     const auto controls = makeControls(0.0f, 1.0f);
-    const auto noise = makeNoise(tailBlocks * blockSize);
-    juce::AudioBuffer<float> buffer(2, blockSize);
-    int block = 0;
-
-    for (auto _ : state)
-    {
-        if (tail)
-        {
-            buffer.clear();
-            if (block == 0)
-                buffer.setSample(0, 0, 1.0f), buffer.setSample(1, 0, 1.0f);
-        }
-        else
-        {
-            for (int c = 0; c < 2; ++c)
-                buffer.copyFrom(c, 0, noise, c, block * blockSize, blockSize);
-        }
-        effect->process(buffer, controls, nullptr);
-        ++block;
-        benchmark::DoNotOptimize(buffer.getReadPointer(0));
-    }
-    state.SetLabel(tail ? "impulse then silence" : "steady noise");
-    setNsPerSample(state, blockSize);
+    runTail(state, state.range(0) != 0,
+            [&](juce::AudioBuffer<float>& buffer) { effect->process(buffer, controls, nullptr); });
 }
 BENCHMARK(BM_VerbTailKernelOnly)->Arg(0)->Arg(1)->ArgName("tail")->Iterations(tailBlocks)->Repetitions(3)
     ->ReportAggregatesOnly(true);

@@ -5,10 +5,15 @@
 namespace Quorvane::Ring
 {
 
-uint32_t stepForX(double x, double phaseFactor) noexcept
+namespace
 {
-    return phaseIncrement(noteToHz(curve(x, 36.0, 107.0, 1.0)), phaseFactor);
-}
+    uint32_t stepForX(double x, double phaseFactor) noexcept
+    {
+        return phaseIncrement(noteToHz(curve(x, 36.0, 107.0, 1.0)), phaseFactor);
+    }
+
+    constexpr int chunkLength = 64;
+} // namespace
 
 void State::reset()
 {
@@ -22,22 +27,12 @@ void State::reset()
 void State::process(const double* const* in, double* const* out, int n)
 {
     const double c = slideCoefficient(60.0, sr);
-    if (n > 0 && isConstant(in[3], n) && isSettled(mix, in[3][0], c))
-        run<true>(in, out, n, c);
-    else
-        run<false>(in, out, n, c);
-}
-
-template <bool mixHeld>
-void State::run(const double* const* in, double* const* out, int n, double c)
-{
     const double* x = in[2];
     const double* y = in[3];
+    const bool mixHeld = isConstant(y, n) && n > 0 && isSettled(mix, y[0], c);
 
     // The carrier for a chunk first, then each channel as plain array arithmetic.
-    constexpr int chunkLength = 64;
     double carrier[chunkLength], mixes[chunkLength];
-
     for (int start = 0; start < n; start += chunkLength)
     {
         const int m = std::min(chunkLength, n - start);
@@ -57,11 +52,10 @@ void State::run(const double* const* in, double* const* out, int n, double c)
         {
             for (int i = 0; i < m; ++i)
             {
-                const double xi = x[start + i];
-                if (xi != stepOf)
+                if (x[start + i] != stepOf)
                 {
-                    stepOf = xi;
-                    step = stepForX(xi, phaseFactor);
+                    stepOf = x[start + i];
+                    step = stepForX(stepOf, phaseFactor);
                 }
                 carrier[i] = table.fastValue(p);
                 p += step;
@@ -69,30 +63,27 @@ void State::run(const double* const* in, double* const* out, int n, double c)
         }
         phase = p;
 
-        if constexpr (mixHeld)
-        {
-            const double held = mix;
-            for (int ch = 0; ch < 2; ++ch)
-            {
-                const double* a = in[ch] + start;
-                double* b = out[ch] + start;
-                for (int i = 0; i < m; ++i)
-                    b[i] = a[i] + (carrier[i] * a[i] - a[i]) * held;
-            }
-        }
-        else
+        if (! mixHeld)
         {
             double smoothed = mix;
             for (int i = 0; i < m; ++i)
                 mixes[i] = smoothed = smooth(smoothed, y[start + i], c);
             mix = smoothed;
-            for (int ch = 0; ch < 2; ++ch)
+        }
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const double* a = in[ch] + start;
+            double* b = out[ch] + start;
+            if (mixHeld)
             {
-                const double* a = in[ch] + start;
-                double* b = out[ch] + start;
+                const double held = mix; // a local, so that the stores cannot alias it
+                for (int i = 0; i < m; ++i)
+                    b[i] = a[i] + (carrier[i] * a[i] - a[i]) * held;
+            }
+            else
                 for (int i = 0; i < m; ++i)
                     b[i] = a[i] + (carrier[i] * a[i] - a[i]) * mixes[i];
-            }
         }
     }
 }

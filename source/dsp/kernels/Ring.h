@@ -24,13 +24,6 @@ struct State : KernelState
 
     void reset();
     void process(const double* const* in, double* const* out, int n);
-
-private:
-    template <bool mixHeld>
-    void run(const double* const* in, double* const* out, int n, double c);
 };
-
-/** Phase step of the oscillator for control X. */
-uint32_t stepForX(double x, double phaseFactor) noexcept;
 
 } // namespace Quorvane::Ring

@@ -33,6 +33,10 @@ void State::process(const double* const* in, double* const* out, int n)
     const double* x = in[2];
     const double* y = in[3];
 
+    // The histories in locals, so that the output stores cannot force their reloads.
+    double env = envelope, last = lastEnvelope, detecting = detection, wasEdge = edge;
+    double open = gateState, count = gateCounter;
+
     for (int i = 0; i < n; ++i)
     {
         if (x[i] != lengthOf)
@@ -47,40 +51,47 @@ void State::process(const double* const* in, double* const* out, int n)
         }
 
         const double a = std::abs(0.5 * (inL[i] + inR[i]));
-        const double e = envelope < a ? envelope + (a - envelope) : envelope + (a - envelope) * r;
+        const double e = env < a ? env + (a - env) : env + (a - env) * r;
 
-        const double detected = threshold < e - lastEnvelope ? 1.0 : 0.0;
-        const bool rising = detected - detection > 0.0;
-        lastEnvelope = e;
-        detection = detected;
+        const double detected = threshold < e - last ? 1.0 : 0.0;
+        const bool rising = detected - detecting > 0.0;
+        last = e;
+        detecting = detected;
 
         double g = 0.0;
-        if (edge != 1.0 && rising)
+        if (wasEdge != 1.0 && rising)
         {
             // A new attack restarts the gate, even while it is open.
-            gateState = 2.0;
-            gateCounter = 0.0;
+            open = 2.0;
+            count = 0.0;
         }
-        else if (gateState == 2.0)
+        else if (open == 2.0)
         {
             // A gate shortened by X while open would put the count past its end; the ramp then
             // stays at 0 instead of rising again as (1 - c/n)^2.
-            const double ramp = std::max(0.0, 1.0 - safeDivide(gateCounter, length));
+            const double ramp = std::max(0.0, 1.0 - safeDivide(count, length));
             g = ramp * ramp;
-            gateCounter += 1.0;
-            if (gateCounter >= length)
+            count += 1.0;
+            if (count >= length)
             {
-                gateCounter = 0.0;
-                gateState = 0.0;
+                count = 0.0;
+                open = 0.0;
             }
         }
 
-        envelope = flushDenormal(e);
-        edge = rising ? 1.0 : 0.0;
+        env = flushDenormal(e);
+        wasEdge = rising ? 1.0 : 0.0;
 
         out[0][i] = inL[i] * g;
         out[1][i] = inR[i] * g;
     }
+
+    envelope = env;
+    lastEnvelope = last;
+    detection = detecting;
+    edge = wasEdge;
+    gateState = open;
+    gateCounter = count;
 }
 
 } // namespace Quorvane::Transient

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processor/BlockCopyBuffer.h"
 #include "processor/DCFilter.h"
 #include "processor/EffectBlock.h"
 
@@ -78,6 +79,10 @@ public:
 
     //==============================================================================
     // Members other parts of the plug-in read and write (see the thread rules in the source).
+
+    /** The copy/paste clipboard of the blocks; lives here so that it survives the editor. */
+    quorvane::BlockCopyBuffer blockCopyBuffer;
+
     juce::AudioProcessorValueTreeState parameters;
 
     std::vector<juce::String> xControlIDs, yControlIDs, fxTypeIDs, bypassIDs, xSeqActiveIDs, xSeqDivisionsIDs,

@@ -1,0 +1,65 @@
+#include "helpers/GuiTestSupport.h"
+
+namespace juce
+{
+// JUCE's own single-step dispatcher; modal loops are off in this build, so the public
+// MessageManager::runDispatchLoopUntil does not exist.
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace testing_support
+{
+
+void pumpMessages(int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    do
+    {
+        while (juce::dispatchNextMessageOnSystemQueue(true))
+        {
+        }
+        juce::Thread::sleep(1);
+    } while (juce::Time::getMillisecondCounter() < end);
+}
+
+void MouseDriver::send(juce::Component& c, juce::Point<int> point, juce::ModifierKeys mods)
+{
+    auto* peer = c.getPeer();
+    jassert(peer != nullptr); // the component must be inside a window on the desktop
+    if (peer == nullptr)
+        return;
+    const auto inPeer = peer->getComponent().getLocalPoint(&c, point.toFloat());
+    // Far enough apart in time that two presses never count as a double click.
+    time += 1000;
+    // Keys held come from here; the event itself carries only the buttons.
+    juce::ModifierKeys::currentModifiers = mods;
+    peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, inPeer, mods,
+                           juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
+}
+
+void MouseDriver::press(juce::Component& c, juce::Point<int> point, juce::ModifierKeys mods)
+{
+    held = mods;
+    // Arrive first, as a real mouse would, so the component under the mouse is known.
+    send(c, point, held.withoutMouseButtons());
+    send(c, point, held);
+}
+
+void MouseDriver::drag(juce::Component& c, juce::Point<int> point)
+{
+    send(c, point, held);
+}
+
+void MouseDriver::release(juce::Component& c, juce::Point<int> point)
+{
+    held = held.withoutMouseButtons();
+    send(c, point, held);
+}
+
+void MouseDriver::click(juce::Component& c, juce::Point<int> point, juce::ModifierKeys mods)
+{
+    press(c, point, mods);
+    release(c, point);
+}
+
+} // namespace testing_support

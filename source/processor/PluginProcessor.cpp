@@ -1,5 +1,7 @@
 #include "processor/PluginProcessor.h"
 
+#include "editor/PluginEditor.h"
+
 const juce::String QuorvaneAudioProcessor::pluginStateTag { "Quorvane" };
 const juce::String QuorvaneAudioProcessor::savedStateTag { "Quorvane_Saved_Data" };
 const juce::String QuorvaneAudioProcessor::sequenceTreeTag { "SequenceData" };
@@ -395,7 +397,7 @@ void QuorvaneAudioProcessor::ScopeFeed::push(juce::AudioVisualiserComponent& sco
 //==============================================================================
 juce::AudioProcessorEditor* QuorvaneAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    return new QuorvaneAudioProcessorEditor(*this);
 }
 
 //==============================================================================

@@ -1,25 +1,13 @@
 #include "helpers/GuiTestSupport.h"
 
-namespace juce
-{
-// JUCE's own single-step dispatcher; modal loops are off in this build, so the public
-// MessageManager::runDispatchLoopUntil does not exist.
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-} // namespace juce
+#include "helpers/EditorTestSupport.h"
 
 namespace testing_support
 {
 
 void pumpMessages(int milliseconds)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-    do
-    {
-        while (juce::dispatchNextMessageOnSystemQueue(true))
-        {
-        }
-        juce::Thread::sleep(1);
-    } while (juce::Time::getMillisecondCounter() < end);
+    pumpMessagesUntil([] { return false; }, milliseconds);
 }
 
 void MouseDriver::send(juce::Component& c, juce::Point<int> point, juce::ModifierKeys mods)

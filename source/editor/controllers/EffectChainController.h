@@ -53,6 +53,7 @@ private:
     void dropOnBlock(int block);
     void moveBlock(int source, int destination);
     void pasteSequence(int block, int axis, const quorvane::BlockCopyBuffer& buffer);
+    void pasteSequences(int block, const quorvane::BlockCopyBuffer& buffer);
     void setActiveSwitch(int block, int axis, bool on);
     void pasteSequenceParameters(int block, int axis, const quorvane::BlockCopyBuffer::Axis& source);
     void pasteStepValues(int block, int axis, const quorvane::BlockCopyBuffer::Axis& source);

@@ -35,9 +35,6 @@ public:
     /** Run by the editor timer: refreshes the views and exchanges steps with the processor. */
     void update();
 
-    EffectChainView& getChainView() { return chainView; }
-    juce::Random& getRandom() { return random; }
-
 private:
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;

@@ -63,45 +63,84 @@ namespace
         line.writeRun(w, m);
     }
 
-    /** Half of the tank: modulated allpass, long delay, damping, allpass, long delay. */
-    double runHalf(Delay& line1, double centre, Delay& line2, int64_t tap2, Delay& line3, int64_t tap3, Delay& line4,
-                   double damping, const double* diffused, const double* feed, const double* lfo, const double* g,
-                   int m) noexcept
+    /** One half of the tank: modulated allpass, long delay, damping, allpass, long delay. */
+    struct Half
     {
-        double t1[chunkLength], delays[chunkLength], damped[chunkLength];
-        double scratch1[chunkLength], scratch2[chunkLength], scratch3[chunkLength], scratch4[chunkLength];
+        Delay& modulated;
+        double centre;
+        Delay& longDelay;
+        int64_t longTap;
+        Delay& allpass;
+        int64_t allpassTap;
+        Delay& last;
+        double& damping;
+    };
 
-        for (int i = 0; i < m; ++i)
-            delays[i] = centre + 16.0 * lfo[i];
-        line1.readLinearRun(delays, t1, m);
-
-        double* w = line1.runSlot(scratch1, m);
-        for (int i = 0; i < m; ++i)
-            w[i] = flushed(diffused[i] + g[i] * feed[i] + 0.7 * t1[i]);
-
-        const double* t2 = line2.readRun(tap2, scratch2, m);
-        for (int i = 0; i < m; ++i)
-            damped[i] = damping = flushDenormal(0.5 * damping + 0.5 * t2[i]);
-
-        double* y = line2.runSlot(scratch3, m);
-        for (int i = 0; i < m; ++i)
-            y[i] = t1[i] - 0.7 * w[i];
-        line1.writeRun(w, m);
-        line2.writeRun(y, m);
-
-        const double* t3 = line3.readRun(tap3, scratch2, m);
-        double* w3 = line3.runSlot(scratch1, m);
-        double* y4 = line4.runSlot(scratch4, m);
+    /** Both halves over a chunk. They are independent within it (each sees the other only
+        through the cross-feeds taken before), so their damping recursions run side by side. */
+    void runTank(Half a, Half b, const double* diffused, const double* feedA, const double* feedB,
+                 const double* lfoA, const double* lfoB, const double* g, int m) noexcept
+    {
+        // The modulated allpass of half A follows LFO B and vice versa.
+        double delaysA[chunkLength], delaysB[chunkLength], t1A[chunkLength], t1B[chunkLength];
         for (int i = 0; i < m; ++i)
         {
-            const double t = t3[i];
-            const double wi = flushed(g[i] * damped[i] - 0.5 * t);
-            w3[i] = wi;
-            y4[i] = t + 0.5 * wi;
+            delaysA[i] = a.centre + 16.0 * lfoB[i];
+            delaysB[i] = b.centre + 16.0 * lfoA[i];
         }
-        line3.writeRun(w3, m);
-        line4.writeRun(y4, m);
-        return damping;
+        a.modulated.readLinearRun(delaysA, t1A, m);
+        b.modulated.readLinearRun(delaysB, t1B, m);
+
+        double s1A[chunkLength], s1B[chunkLength], s2A[chunkLength], s2B[chunkLength];
+        double* wA = a.modulated.runSlot(s1A, m);
+        double* wB = b.modulated.runSlot(s1B, m);
+        double* yA = a.longDelay.runSlot(s2A, m);
+        double* yB = b.longDelay.runSlot(s2B, m);
+        for (int i = 0; i < m; ++i)
+        {
+            wA[i] = flushed(diffused[i] + g[i] * feedA[i] + 0.7 * t1A[i]);
+            yA[i] = t1A[i] - 0.7 * wA[i];
+        }
+        for (int i = 0; i < m; ++i)
+        {
+            wB[i] = flushed(diffused[i] + g[i] * feedB[i] + 0.7 * t1B[i]);
+            yB[i] = t1B[i] - 0.7 * wB[i];
+        }
+
+        // The long delays' taps are further back than the runs just placed in them.
+        double s3A[chunkLength], s3B[chunkLength], s4A[chunkLength], s4B[chunkLength];
+        double s5A[chunkLength], s5B[chunkLength], s6A[chunkLength], s6B[chunkLength];
+        const double* t2A = a.longDelay.readRun(a.longTap, s3A, m);
+        const double* t2B = b.longDelay.readRun(b.longTap, s3B, m);
+        const double* t3A = a.allpass.readRun(a.allpassTap, s4A, m);
+        const double* t3B = b.allpass.readRun(b.allpassTap, s4B, m);
+        double* w3A = a.allpass.runSlot(s5A, m);
+        double* w3B = b.allpass.runSlot(s5B, m);
+        double* y4A = a.last.runSlot(s6A, m);
+        double* y4B = b.last.runSlot(s6B, m);
+        double dampA = a.damping, dampB = b.damping;
+        for (int i = 0; i < m; ++i)
+        {
+            dampA = flushDenormal(0.5 * dampA + 0.5 * t2A[i]);
+            dampB = flushDenormal(0.5 * dampB + 0.5 * t2B[i]);
+            const double uA = flushed(g[i] * dampA - 0.5 * t3A[i]);
+            const double uB = flushed(g[i] * dampB - 0.5 * t3B[i]);
+            y4A[i] = t3A[i] + 0.5 * uA;
+            y4B[i] = t3B[i] + 0.5 * uB;
+            w3A[i] = uA;
+            w3B[i] = uB;
+        }
+        a.damping = dampA;
+        b.damping = dampB;
+
+        a.modulated.writeRun(wA, m);
+        b.modulated.writeRun(wB, m);
+        a.longDelay.writeRun(yA, m);
+        b.longDelay.writeRun(yB, m);
+        a.allpass.writeRun(w3A, m);
+        b.allpass.writeRun(w3B, m);
+        a.last.writeRun(y4A, m);
+        b.last.writeRun(y4B, m);
     }
 
     /** 0.6 times the signed sum of seven taps over a chunk. */
@@ -175,31 +214,28 @@ void State::process(const double* const* in, double* const* out, int n)
                 predelay.advance();
             }
         }
+        // The input filter's recursion leaves room for the LFOs in the same loop.
+        double lfoA[chunkLength], lfoB[chunkLength];
         {
             double filter = inputFilter;
+            uint32_t pa = phaseA, pb = phaseB;
             for (int i = 0; i < m; ++i)
+            {
                 v[i] = filter = flushDenormal(filter + 0.5 * (v[i] - filter));
+                lfoA[i] = table.fastValue(pa);
+                lfoB[i] = table.fastValue(pb);
+                pa += stepA;
+                pb += stepB;
+            }
             inputFilter = filter;
+            phaseA = pa;
+            phaseB = pb;
         }
 
         diffuse(diffuser1, 142, 0.75, v, m);
         diffuse(diffuser2, 107, 0.75, v, m);
         diffuse(diffuser3, 379, 0.625, v, m);
         diffuse(diffuser4, 277, 0.625, v, m);
-
-        double lfoA[chunkLength], lfoB[chunkLength];
-        {
-            uint32_t pa = phaseA, pb = phaseB;
-            for (int i = 0; i < m; ++i)
-            {
-                lfoA[i] = table.fastValue(pa);
-                lfoB[i] = table.fastValue(pb);
-                pa += stepA;
-                pb += stepB;
-            }
-            phaseA = pa;
-            phaseB = pb;
-        }
 
         // Cross-feeds and output taps, taken before the tank writes of this chunk: each half
         // reads the other's last line as it was before either writes it.
@@ -209,9 +245,8 @@ void State::process(const double* const* in, double* const* out, int n)
         outputTaps(leftLines, leftTaps, left, m);
         outputTaps(rightLines, rightTaps, right, m);
 
-        // The modulated allpass of half A follows LFO B and vice versa.
-        dampingA = runHalf(a1, 672.0, a2, 4453, a3, 1800, a4, dampingA, v, feedA, lfoB, gains, m);
-        dampingB = runHalf(b1, 908.0, b2, 4217, b3, 2656, b4, dampingB, v, feedB, lfoA, gains, m);
+        runTank({ a1, 672.0, a2, 4453, a3, 1800, a4, dampingA }, { b1, 908.0, b2, 4217, b3, 2656, b4, dampingB }, v,
+                feedA, feedB, lfoA, lfoB, gains, m);
 
         double* outL = out[0] + start;
         double* outR = out[1] + start;

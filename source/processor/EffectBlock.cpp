@@ -28,6 +28,7 @@ void EffectBlock::prepare(double sampleRate, int samplesPerBlock)
         sequencer.sampleRate = sampleRate;
     controlBuffer.setSize(2, samplesPerBlock + 32, false, false, false);
     controlBuffer.clear();
+    constantLength[0] = constantLength[1] = 0;
 }
 
 int EffectBlock::typeIndex(float typeValue) noexcept
@@ -50,10 +51,19 @@ void EffectBlock::fillControls(int axis, int numSamples, juce::AudioPlayHead* pl
     sequencer.direction = juce::roundToInt(params.direction->load(std::memory_order_relaxed));
 
     if (params.active->load(std::memory_order_relaxed) > 0.5f)
+    {
         sequencer.perform(destination, numSamples, playHead);
-    else
-        juce::FloatVectorOperations::fill(destination, (axis == 0 ? xValue : yValue)->load(std::memory_order_relaxed),
-                                          numSamples);
+        constantLength[axis] = 0;
+        return;
+    }
+
+    const float value = (axis == 0 ? xValue : yValue)->load(std::memory_order_relaxed);
+    if (value != constantValue[axis] || constantLength[axis] < numSamples)
+    {
+        constantValue[axis] = value;
+        constantLength[axis] = controlBuffer.getNumSamples();
+        juce::FloatVectorOperations::fill(destination, value, constantLength[axis]);
+    }
 }
 
 void EffectBlock::render(juce::AudioBuffer<float>& buffer, float typeValue, juce::AudioPlayHead* playHead)
@@ -61,6 +71,28 @@ void EffectBlock::render(juce::AudioBuffer<float>& buffer, float typeValue, juce
     if (bypassValue->load(std::memory_order_relaxed) > 0.5f)
         return;
 
+    // The control buffer holds the prepared block size: longer blocks run in pieces.
+    const int n = buffer.getNumSamples();
+    const int capacity = controlBuffer.getNumSamples();
+    if (n <= capacity || capacity == 0)
+    {
+        if (capacity > 0 || n == 0)
+            renderPiece(buffer, typeValue, playHead);
+        return;
+    }
+
+    offsetPlayHead.host = playHead;
+    for (int start = 0; start < n; start += capacity)
+    {
+        const int len = juce::jmin(capacity, n - start);
+        juce::AudioBuffer<float> piece(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, len);
+        offsetPlayHead.offset = start;
+        renderPiece(piece, typeValue, playHead != nullptr ? &offsetPlayHead : nullptr);
+    }
+}
+
+void EffectBlock::renderPiece(juce::AudioBuffer<float>& buffer, float typeValue, juce::AudioPlayHead* playHead)
+{
     const int n = buffer.getNumSamples();
     fillControls(0, n, playHead);
     fillControls(1, n, playHead);

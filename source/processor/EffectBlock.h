@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/EffectProcessor.h"
+#include "processor/OffsetPlayHead.h"
 #include "processor/Sequencer.h"
 
 #include <atomic>
@@ -48,7 +49,13 @@ public:
     std::vector<Sequencer> sequencers;
 
 private:
+    void renderPiece(juce::AudioBuffer<float>& buffer, float typeValue, juce::AudioPlayHead* playHead);
     void fillControls(int axis, int numSamples, juce::AudioPlayHead* playHead);
+
+    // A pad value already written over the whole control channel is not written again.
+    float constantValue[2] {};
+    int constantLength[2] {};
+    OffsetPlayHead offsetPlayHead;
 };
 
 class EffectChain

@@ -166,7 +166,7 @@ QuorvaneAudioProcessor::QuorvaneAudioProcessor()
     settingsFile = std::make_unique<juce::PropertiesFile>(getSettingsFileOptions());
 
     outputScope.setBufferSize(256);
-    outputScope.setSamplesPerBlock(32);
+    outputScope.setSamplesPerBlock(2); // ScopeFeed pushes one (min, max) pair per 32 samples
 }
 
 QuorvaneAudioProcessor::~QuorvaneAudioProcessor()
@@ -213,11 +213,12 @@ const float* QuorvaneAudioProcessor::ParameterRamp::fill(float target, int n)
 {
     smoother.setTargetValue(target);
     auto* r = ramp.getWritePointer(0);
-    if (smoother.isSmoothing())
+    constant = ! smoother.isSmoothing();
+    if (constant)
+        juce::FloatVectorOperations::fill(r, smoother.getTargetValue(), n);
+    else
         for (int i = 0; i < n; ++i)
             r[i] = smoother.getNextValue();
-    else
-        juce::FloatVectorOperations::fill(r, smoother.getTargetValue(), n);
     return r;
 }
 
@@ -238,18 +239,8 @@ void QuorvaneAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBloc
 
     dryBuffer.setSize(2, samplesPerBlock + 32, false, false, false);
     outputScope.clear();
+    scopeFeed = {};
     monoMixBuffer.setSize(1, samplesPerBlock + 32, false, false, false);
-}
-
-juce::Optional<juce::AudioPlayHead::PositionInfo> QuorvaneAudioProcessor::OffsetPlayHead::getPosition() const
-{
-    if (host == nullptr)
-        return {};
-    auto position = host->getPosition();
-    if (position && offset != 0)
-        if (const auto time = position->getTimeInSamples())
-            position->setTimeInSamples(*time + offset);
-    return position;
 }
 
 void QuorvaneAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -293,10 +284,12 @@ void QuorvaneAudioProcessor::renderPiece(juce::AudioBuffer<float>& buffer, juce:
 
     // Input gain; the dry copy is taken before it.
     const float* inRamp = inputGain.fill(decibelsToGain(inputGain.value->load(std::memory_order_relaxed)), n);
+    const bool inputUnity = inputGain.constant && inRamp[0] == 1.0f;
     for (int c = 0; c < numChannels; ++c)
     {
         FVO::copy(dryBuffer.getWritePointer(c), buffer.getReadPointer(c), n);
-        FVO::multiply(buffer.getWritePointer(c), inRamp, n);
+        if (! inputUnity)
+            FVO::multiply(buffer.getWritePointer(c), inRamp, n);
     }
 
     // Played steps of the previous block, for the editor.
@@ -320,14 +313,18 @@ void QuorvaneAudioProcessor::renderPiece(juce::AudioBuffer<float>& buffer, juce:
         block.render(buffer, effectChain->typeParameters[(size_t) b]->load(std::memory_order_relaxed), head);
     }
 
-    for (int c = 0; c < numChannels; ++c)
-        dcFilters[(size_t) c].process(buffer.getWritePointer(c), n);
+    if (numChannels == 2)
+        quorvane::DCFilter<float>::processPair(dcFilters[0], dcFilters[1], buffer.getWritePointer(0),
+                                               buffer.getWritePointer(1), n);
+    else
+        for (int c = 0; c < numChannels; ++c)
+            dcFilters[(size_t) c].process(buffer.getWritePointer(c), n);
 
     const float* outRamp = outputGain.fill(decibelsToGain(outputGain.value->load(std::memory_order_relaxed)), n);
-    const bool mixMoving = dryWet.smoother.isSmoothing()
-                           || dryWet.smoother.getTargetValue() != dryWet.value->load(std::memory_order_relaxed) * 0.01f;
+    const bool outputUnity = outputGain.constant && outRamp[0] == 1.0f;
     float* mixRamp = dryWet.ramp.getWritePointer(0);
     dryWet.fill(dryWet.value->load(std::memory_order_relaxed) * 0.01f, n);
+    const bool mixMoving = ! dryWet.constant;
     FVO::clip(mixRamp, mixRamp, 0.0f, 1.0f, n);
 
     // Equal-power crossfade with a polynomial cosine.
@@ -345,7 +342,8 @@ void QuorvaneAudioProcessor::renderPiece(juce::AudioBuffer<float>& buffer, juce:
     {
         float* wet = buffer.getWritePointer(c);
         const float* dry = dryBuffer.getReadPointer(c);
-        FVO::multiply(wet, outRamp, n);
+        if (! outputUnity)
+            FVO::multiply(wet, outRamp, n);
 
         if (mixMoving)
         {
@@ -360,22 +358,38 @@ void QuorvaneAudioProcessor::renderPiece(juce::AudioBuffer<float>& buffer, juce:
         {
             float wetGain, dryGain;
             gains(mixRamp[0], wetGain, dryGain);
-            if (dryGain == 0.0f && wetGain == 1.0f)
-            {
-                // fully wet: nothing to mix
-            }
-            else
-            {
+            if (wetGain != 1.0f)
                 FVO::multiply(wet, wetGain, n);
-                FVO::addWithMultiply(wet, dry, dryGain, n);
-            }
+            FVO::addWithMultiply(wet, dry, dryGain, n);
         }
         FVO::add(mono, wet, n);
     }
     FVO::multiply(mono, 0.5f, n);
 
-    const float* monoChannels[] = { mono };
-    outputScope.pushBuffer(monoChannels, 1, n);
+    scopeFeed.push(outputScope, mono, n);
+}
+
+void QuorvaneAudioProcessor::ScopeFeed::push(juce::AudioVisualiserComponent& scope, const float* samples, int n)
+{
+    constexpr int samplesPerPoint = 32;
+    int i = 0;
+    while (i < n)
+    {
+        const int len = juce::jmin(samplesPerPoint - count, n - i);
+        const auto range = juce::FloatVectorOperations::findMinAndMax(samples + i, len);
+        low = count == 0 ? range.getStart() : juce::jmin(low, range.getStart());
+        high = count == 0 ? range.getEnd() : juce::jmax(high, range.getEnd());
+        count += len;
+        i += len;
+        if (count == samplesPerPoint)
+        {
+            const float* lowChannel[] = { &low };
+            const float* highChannel[] = { &high };
+            scope.pushBuffer(lowChannel, 1, 1);
+            scope.pushBuffer(highChannel, 1, 1);
+            count = 0;
+        }
+    }
 }
 
 //==============================================================================

@@ -2,6 +2,7 @@
 
 #include "processor/DCFilter.h"
 #include "processor/EffectBlock.h"
+#include "processor/OffsetPlayHead.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -70,6 +71,7 @@ public:
         std::atomic<float>* value = nullptr;
         juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> smoother { 1.0f };
         juce::AudioBuffer<float> ramp { 1, 0 };
+        bool constant = true; // the last fill wrote one value throughout
 
         void prepare(double sampleRate, int samplesPerBlock);
         /** Sets the target and writes the next n smoother values into the ramp buffer. */
@@ -116,19 +118,19 @@ public:
     static juce::PropertiesFile::Options getSettingsFileOptions();
 
 private:
-    /** Reports the host position shifted by the start of the piece being rendered, so that a
-        long host block split into pieces renders like the pieces sent one by one. */
-    class OffsetPlayHead : public juce::AudioPlayHead
+    /** Feeds the output display one (minimum, maximum) pair per 32 samples: the display shows
+        the same ranges as when every sample is pushed, at a fraction of the cost. */
+    struct ScopeFeed
     {
-    public:
-        juce::AudioPlayHead* host = nullptr;
-        juce::int64 offset = 0;
-        juce::Optional<PositionInfo> getPosition() const override;
+        float low = 0.0f, high = 0.0f;
+        int count = 0;
+        void push(juce::AudioVisualiserComponent& scope, const float* samples, int n);
     };
 
     void renderPiece(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, juce::AudioPlayHead* head);
 
-    OffsetPlayHead offsetPlayHead;
+    Quorvane::OffsetPlayHead offsetPlayHead;
+    ScopeFeed scopeFeed;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(QuorvaneAudioProcessor)
 };

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "processor/PluginProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace bench_support
+{
+
+/** A play head at 120 BPM whose time the benchmark advances. */
+class BenchPlayHead : public juce::AudioPlayHead
+{
+public:
+    juce::int64 time = 0;
+    double bpm = 120.0;
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm(bpm);
+        info.setTimeInSamples(time);
+        info.setIsPlaying(true);
+        return info;
+    }
+};
+
+/** Keeps the JUCE runtime alive for the processors the benchmarks create. */
+void ensureJuceInitialised();
+
+std::unique_ptr<QuorvaneAudioProcessor> makeProcessor(double sampleRate, int blockSize, juce::AudioPlayHead* playHead);
+
+void setParameter(QuorvaneAudioProcessor& processor, const juce::String& id, float value);
+
+/** Resident memory of this process in kilobytes (VmRSS). */
+long residentKilobytes();
+
+/** Runs the benchmark loop over processBlock and reports ns per stereo sample. When moving,
+    X and Y of block 1 follow a slow sweep, changing every block. */
+void runProcessBlock(benchmark::State& state, QuorvaneAudioProcessor& processor, BenchPlayHead& playHead,
+                     int blockSize, bool moving);
+
+} // namespace bench_support

@@ -1,0 +1,72 @@
+// Whole-processor cost: the default chain, each effect type alone in block 1, and memory.
+
+#include "BenchSupport.h"
+
+#include "dsp/EffectTypes.h"
+
+using namespace bench_support;
+
+namespace
+{
+
+void BM_DefaultChain(benchmark::State& state)
+{
+    const int blockSize = (int) state.range(0);
+    BenchPlayHead playHead;
+    auto processor = makeProcessor(48000.0, blockSize, &playHead);
+    runProcessBlock(state, *processor, playHead, blockSize, false);
+}
+BENCHMARK(BM_DefaultChain)->Arg(64)->Arg(512)->UseRealTime();
+
+/** Effect type in block 1, the other five THRU, 48 kHz, block 512; arg 1 selects moving X and Y. */
+void BM_Effect(benchmark::State& state)
+{
+    const int type = (int) state.range(0);
+    const bool moving = state.range(1) != 0;
+    BenchPlayHead playHead;
+    auto processor = makeProcessor(48000.0, 512, &playHead);
+    setParameter(*processor, "fx_type_ctl_0", (float) type);
+    setParameter(*processor, "x_ctl_0", 0.5f);
+    setParameter(*processor, "y_ctl_0", 0.5f);
+    state.SetLabel(moving ? "moving" : "static");
+    runProcessBlock(state, *processor, playHead, 512, moving);
+}
+BENCHMARK(BM_Effect)->ArgsProduct({ benchmark::CreateDenseRange(0, Quorvane::numEffectTypes - 1, 1), { 0, 1 } })
+    ->ArgNames({ "type", "moving" })->UseRealTime();
+
+/** Resident memory of one processor: fresh and prepared (all THRU), then after every type ran
+    once in every block. Reported as counters in MB; the timing is meaningless here. */
+void BM_ResidentMemory(benchmark::State& state)
+{
+    ensureJuceInitialised();
+    for (auto _ : state)
+    {
+        const long before = residentKilobytes();
+        BenchPlayHead playHead;
+        auto processor = makeProcessor(48000.0, 512, &playHead);
+        const long prepared = residentKilobytes();
+
+        juce::AudioBuffer<float> buffer(2, 512);
+        juce::MidiBuffer midi;
+        for (int type = 0; type < Quorvane::numEffectTypes; ++type)
+        {
+            for (int n = 0; n < 6; ++n)
+                setParameter(*processor, "fx_type_ctl_" + juce::String(n), (float) type);
+            for (int b = 0; b < 8; ++b)
+            {
+                for (int c = 0; c < 2; ++c)
+                    juce::FloatVectorOperations::fill(buffer.getWritePointer(c), 0.25f, 512);
+                processor->processBlock(buffer, midi);
+            }
+        }
+        const long used = residentKilobytes();
+
+        state.counters["fresh_prepared_MB"] = (double) (prepared - before) / 1024.0;
+        state.counters["after_all_types_MB"] = (double) (used - before) / 1024.0;
+    }
+}
+BENCHMARK(BM_ResidentMemory)->Iterations(1);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,240 @@
+// One harness every effect type passes: no allocation while rendering, bounded output under
+// stress, reset equals fresh, empty blocks change nothing, deselected effects keep their state.
+
+#include "dsp/EffectTypes.h"
+#include "helpers/AllocationGuard.h"
+#include "helpers/TestSupport.h"
+#include "processor/EffectBlock.h"
+
+#include <gtest/gtest.h>
+
+using namespace testing_support;
+
+namespace
+{
+
+struct EffectCase
+{
+    int type;
+    const char* name;
+    float bound; // largest output magnitude for inputs within [-1, 1]
+};
+
+// Inputs are at most full scale; each bound follows from the effect's gain structure.
+const EffectCase effectCases[] = {
+    { Quorvane::thru, "THRU", 1.0f },            // passes the input
+    { Quorvane::panAmp, "PAN_AMP", 1.5f },       // level curve tops at 1.5, balance only attenuates
+    { Quorvane::pingPong, "PING_PONG", 8.0f },
+    { Quorvane::metalizer, "METALIZER", 8.0f },
+    { Quorvane::ringTrasher, "RING_TRASHER", 8.0f },
+    { Quorvane::chore, "CHORE", 8.0f },
+    { Quorvane::drilla, "DRILLA", 8.0f },
+    { Quorvane::peakEQ, "PEAK_EQ", 8.0f },
+    { Quorvane::notchEQ, "NOTCH_EQ", 8.0f },
+    { Quorvane::lowpass, "LPF", 8.0f },
+    { Quorvane::highpass, "HPF", 8.0f },
+    { Quorvane::bandpass, "BPF", 8.0f },
+    { Quorvane::screamo, "SCREAMO", 8.0f },
+    { Quorvane::botDelay, "BOT_DELAY", 8.0f },
+    { Quorvane::lofi, "LOFI", 8.0f },
+    { Quorvane::verb, "VERB", 8.0f },
+    { Quorvane::pitcha, "PITCHA", 8.0f },
+    { Quorvane::ring, "RING", 8.0f },
+    { Quorvane::phased, "PHASED", 8.0f },
+    { Quorvane::saturate, "SATURATE", 8.0f },
+    { Quorvane::fold, "FOLD", 8.0f },
+    { Quorvane::transient, "TRANSIENT", 8.0f },
+    { Quorvane::vowel, "VOWEL", 8.0f },
+    { Quorvane::spectre, "SPECTRE", 8.0f },
+};
+
+/** An effect block with its own parameter values, so that tests drive it like the processor does. */
+struct BlockFixture
+{
+    std::atomic<float> x { 0.3f }, y { 0.6f }, bypass { 0.0f };
+    std::atomic<float> xActive { 0.0f }, xDivisions { 16.0f }, xSteps { 16.0f }, xDirection { 0.0f };
+    std::atomic<float> yActive { 0.0f }, yDivisions { 16.0f }, ySteps { 16.0f }, yDirection { 0.0f };
+    Quorvane::EffectBlock block { &x, &y, &bypass, { &xActive, &xDivisions, &xSteps, &xDirection },
+                                  { &yActive, &yDivisions, &ySteps, &yDirection } };
+    FakePlayHead playHead;
+    juce::int64 time = 0;
+
+    void render(juce::AudioBuffer<float>& buffer, int type, int blockSize)
+    {
+        for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
+        {
+            const int len = juce::jmin(blockSize, buffer.getNumSamples() - start);
+            juce::AudioBuffer<float> piece(buffer.getArrayOfWritePointers(), 2, start, len);
+            playHead.timeInSamples = time;
+            block.render(piece, (float) type, &playHead);
+            time += len;
+        }
+    }
+};
+
+class EffectHarness : public ::testing::TestWithParam<EffectCase>
+{
+};
+
+TEST_P(EffectHarness, ProcessBlockDoesNotAllocate)
+{
+    const auto& c = GetParam();
+    FakePlayHead playHead;
+    auto processor = makePreparedProcessor(48000.0, 512, &playHead);
+    for (int n = 0; n < 6; ++n)
+    {
+        setParameter(*processor, "fx_type_ctl_" + juce::String(n), (float) c.type);
+        setParameter(*processor, "y_seq_active_" + juce::String(n), 1.0f);
+        setParameter(*processor, "y_seq_divisions_" + juce::String(n), 16.0f);
+        for (int k = 0; k < 16; ++k)
+            processor->ySequenceData[(size_t) n][(size_t) k] = (float) k / 15.0f;
+    }
+
+    auto buffer = makeNoise(48000);
+    juce::MidiBuffer midi;
+    std::size_t allocations = 0;
+    for (int start = 0; start + 512 <= buffer.getNumSamples(); start += 512)
+    {
+        juce::AudioBuffer<float> piece(buffer.getArrayOfWritePointers(), 2, start, 512);
+        playHead.timeInSamples = start;
+        processor->parameters.getParameter("x_ctl_0")->setValueNotifyingHost((float) start / 48000.0f);
+        AllocationGuard guard;
+        processor->processBlock(piece, midi);
+        allocations += guard.count();
+    }
+    EXPECT_EQ(allocations, 0u) << c.name;
+}
+
+TEST_P(EffectHarness, StressStaysFiniteAndBounded)
+{
+    const auto& c = GetParam();
+    const double rates[] = { 22050.0, 44100.0, 48000.0, 96000.0, 192000.0 };
+    const int blockSizes[] = { 1, 7, 64, 512, 4096, 700 };
+
+    for (double rate : rates)
+    {
+        const int length = (int) (rate * 0.75);
+        const juce::AudioBuffer<float> inputs[] = { makeSilence(length), makeNoise(length, 1.0f, 7),
+                                                    makeSquare(200, length) };
+        for (const auto& input : inputs)
+        {
+            BlockFixture f;
+            f.block.prepare(rate, 512);
+            juce::Random random(42);
+            auto buffer = input;
+
+            int start = 0;
+            int blockIndex = 0;
+            while (start < length)
+            {
+                const int len = juce::jmin(blockSizes[blockIndex++ % 6], length - start);
+                f.x = random.nextFloat();
+                f.y = random.nextFloat();
+                f.xActive = random.nextBool() ? 1.0f : 0.0f;
+                f.yActive = random.nextBool() ? 1.0f : 0.0f;
+                f.xDivisions = (float) random.nextInt({ 1, 17 });
+                f.yDivisions = (float) random.nextInt({ 1, 17 });
+                f.xDirection = (float) random.nextInt(3);
+                f.yDirection = (float) random.nextInt(3);
+                for (auto& sequencer : f.block.sequencers)
+                    for (auto& step : sequencer.steps)
+                        step = random.nextFloat();
+
+                juce::AudioBuffer<float> piece(buffer.getArrayOfWritePointers(), 2, start, len);
+                f.playHead.timeInSamples = start;
+                f.block.render(piece, c.type, &f.playHead);
+                start += len;
+            }
+
+            ASSERT_TRUE(allFinite(buffer)) << c.name << " at " << rate;
+            EXPECT_LE(peak(buffer), c.bound) << c.name << " at " << rate;
+        }
+    }
+}
+
+TEST_P(EffectHarness, ResetRendersLikeFresh)
+{
+    const auto& c = GetParam();
+    const auto probe = makeSquare(300, 24000, 0.8f);
+
+    BlockFixture used;
+    used.block.prepare(48000.0, 512);
+    auto warmUp = makeNoise(48000, 1.0f, 3);
+    used.x = 0.8f;
+    used.y = 0.2f;
+    used.render(warmUp, c.type, 512);
+    used.block.prepare(48000.0, 512);
+    used.x = 0.3f;
+    used.y = 0.6f;
+    used.time = 0;
+
+    BlockFixture fresh;
+    fresh.block.prepare(48000.0, 512);
+
+    auto a = probe;
+    auto b = probe;
+    used.render(a, c.type, 512);
+    fresh.render(b, c.type, 512);
+    EXPECT_TRUE(identical(a, b)) << c.name;
+}
+
+TEST_P(EffectHarness, EmptyBlockChangesNothing)
+{
+    const auto& c = GetParam();
+    const auto input = makeNoise(4096, 0.5f, 9);
+
+    BlockFixture withEmpty, without;
+    withEmpty.block.prepare(44100.0, 512);
+    without.block.prepare(44100.0, 512);
+
+    auto a = input;
+    auto b = input;
+    juce::AudioBuffer<float> first(a.getArrayOfWritePointers(), 2, 0, 2048);
+    juce::AudioBuffer<float> second(a.getArrayOfWritePointers(), 2, 2048, 2048);
+    withEmpty.render(first, c.type, 512);
+    juce::AudioBuffer<float> empty(a.getArrayOfWritePointers(), 2, 2048, 0);
+    withEmpty.block.render(empty, (float) c.type, &withEmpty.playHead);
+    withEmpty.render(second, c.type, 512);
+    without.render(b, c.type, 512);
+
+    EXPECT_TRUE(identical(a, b)) << c.name;
+}
+
+TEST_P(EffectHarness, DeselectedEffectKeepsItsStateAndResetClearsIt)
+{
+    const auto& c = GetParam();
+    const auto burst = makeNoise(9600, 0.7f, 5);
+    const auto silence = makeSilence(48000);
+    const int other = c.type == Quorvane::thru ? Quorvane::panAmp : Quorvane::thru;
+
+    BlockFixture switched, straight, reset, fresh;
+    for (auto* f : { &switched, &straight, &reset, &fresh })
+        f->block.prepare(48000.0, 512);
+
+    auto b1 = burst, b2 = burst, b3 = burst;
+    switched.render(b1, c.type, 512);
+    straight.render(b2, c.type, 512);
+    reset.render(b3, c.type, 512);
+
+    // Another effect runs in between; this one is simply not called.
+    auto elsewhere = makeNoise(4800, 0.5f, 11);
+    switched.render(elsewhere, other, 512);
+    switched.time = straight.time;
+
+    auto tail1 = silence, tail2 = silence;
+    switched.render(tail1, c.type, 512);
+    straight.render(tail2, c.type, 512);
+    EXPECT_TRUE(identical(tail1, tail2)) << c.name;
+
+    reset.block.prepare(48000.0, 512);
+    reset.time = fresh.time = 0;
+    auto tail3 = silence, tail4 = silence;
+    reset.render(tail3, c.type, 512);
+    fresh.render(tail4, c.type, 512);
+    EXPECT_TRUE(identical(tail3, tail4)) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(AllEffects, EffectHarness, ::testing::ValuesIn(effectCases),
+                         [](const ::testing::TestParamInfo<EffectCase>& p) { return std::string(p.param.name); });
+
+} // namespace

@@ -1,0 +1,172 @@
+#include "helpers/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace testing_support;
+
+namespace
+{
+
+struct RunResult
+{
+    int exitCode = -1;
+    juce::String output;
+};
+
+RunResult runRenderer(const juce::StringArray& args)
+{
+    juce::StringArray command { QUORVANE_RENDER_PATH };
+    command.addArray(args);
+    juce::ChildProcess process;
+    RunResult result;
+    if (! process.start(command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return result;
+    result.output = process.readAllProcessOutput();
+    process.waitForProcessToFinish(60000);
+    result.exitCode = (int) process.getExitCode();
+    return result;
+}
+
+class Renderer : public ::testing::Test
+{
+protected:
+    juce::TemporaryFile folderHolder;
+    juce::File folder;
+
+    void SetUp() override
+    {
+        folder = folderHolder.getFile();
+        folder.createDirectory();
+    }
+
+    void TearDown() override { folder.deleteRecursively(); }
+
+    juce::File file(const char* name) const { return folder.getChildFile(name); }
+
+    juce::File writeInput(const char* name, const juce::AudioBuffer<float>& audio, double rate = 44100.0) const
+    {
+        auto f = file(name);
+        EXPECT_TRUE(writeWav(f, audio, rate));
+        return f;
+    }
+};
+
+TEST_F(Renderer, ListsParameters)
+{
+    const auto r = runRenderer({ "--list-params" });
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    auto lines = juce::StringArray::fromLines(r.output.trimEnd());
+    ASSERT_EQ(lines.size(), 75);
+    EXPECT_EQ(lines[0], "0\tx_ctl_0\tFX 1 X\t0\t1\t0\t0.000");
+    EXPECT_EQ(lines[5], "5\tx_seq_divisions_0\tFX 1 X Seq Rate\t1\t16\t16\t1/16");
+    EXPECT_EQ(lines[72], "72\tInput_Amp\tInput Amp\t-70\t6\t0\t+0.00 dB");
+    EXPECT_EQ(lines[74], "74\tDry_Wet\tDry/Wet\t0\t100\t100\t100.00 %");
+}
+
+TEST_F(Renderer, RendersThroughTheDefaultChain)
+{
+    // Mono input feeds both channels; output is 32-bit float stereo at the input rate, plus the tail.
+    const auto input = writeInput("in.wav", makeSine(1000.0, 48000.0, 48000, 0.5f, 1), 48000.0);
+    const auto output = file("out.wav");
+    const auto r = runRenderer({ input.getFullPathName(), output.getFullPathName(), "--tail", "0.25", "--block", "300" });
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+
+    const auto wav = readWav(output);
+    ASSERT_TRUE(wav.valid);
+    EXPECT_EQ(wav.sampleRate, 48000.0);
+    EXPECT_EQ(wav.bitsPerSample, 32u);
+    ASSERT_EQ(wav.buffer.getNumChannels(), 2);
+    EXPECT_EQ(wav.buffer.getNumSamples(), 48000 + 12000);
+    EXPECT_NEAR(rms(wav.buffer, 0, 24000, 24000), 0.5f / std::sqrt(2.0f), 0.002f);
+    EXPECT_NEAR(rms(wav.buffer, 1, 24000, 24000), 0.5f / std::sqrt(2.0f), 0.002f);
+    EXPECT_LT(peak(wav.buffer, 48000 + 2000, 10000), 1e-4f);
+    EXPECT_FALSE(folder.getChildFile(".out.wav.partial").exists());
+}
+
+/** Level of each sequencer step of PAN AMP driven by a Y sequence of 1, 0, 1, 0 ... */
+TEST_F(Renderer, TempoAndPlayHeadDriveTheSequencers)
+{
+    const auto input = writeInput("in.wav", makeSine(1000.0, 44100.0, 44100 * 2));
+    const juce::StringArray chain { "--set", "fx_type_ctl_0=1", "--set", "x_ctl_0=0.5", "--set", "y_seq_active_0=1",
+                                    "--set", "y_seq_steps_0=2", "--steps", "0:y=1,0", "--set", "Input_Amp=0" };
+
+    struct Case { const char* what; juce::StringArray extra; int stepLength; bool alternates; };
+    const Case cases[] = {
+        { "120 BPM sixteenths", {}, 5512, true },
+        { "60 BPM", { "--bpm", "60" }, 11025, true },
+        { "no play head stays on step 0", { "--no-playhead" }, 5512, false },
+    };
+    for (const auto& c : cases)
+    {
+        const auto output = file("out.wav");
+        auto args = chain;
+        args.addArray(c.extra);
+        args.addArray({ input.getFullPathName(), output.getFullPathName() });
+        const auto r = runRenderer(args);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        const auto wav = readWav(output);
+        // Levels late in step 4 (value 1) and step 5 (value 0), after the 60 ms level smoothing.
+        const int window = 1000;
+        const float a = rms(wav.buffer, 1, 5 * c.stepLength - window, window);
+        const float b = rms(wav.buffer, 1, 6 * c.stepLength - window, window);
+        if (c.alternates)
+            EXPECT_GT(a, 10.0f * b + 1e-3f) << c.what;
+        else
+            EXPECT_NEAR(a, b, 0.05f * a) << c.what;
+    }
+}
+
+TEST_F(Renderer, StateFilesRoundTrip)
+{
+    const auto input = writeInput("in.wav", makeNoise(20000, 0.5f));
+    const auto saved = file("state.xml");
+    auto r = runRenderer({ "--set", "fx_type_ctl_1=1", "--set", "y_ctl_1=0.7", "--set", "Dry_Wet=60", "--steps",
+                           "3:x=0.5,0.25", "--save-state", saved.getFullPathName(), input.getFullPathName(),
+                           file("a.wav").getFullPathName() });
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    auto xml = juce::XmlDocument::parse(saved);
+    ASSERT_NE(xml, nullptr);
+    EXPECT_TRUE(xml->hasTagName("Quorvane_Saved_Data"));
+    EXPECT_EQ(xml->getChildByName("SequenceData")->getStringAttribute("seq_3_0").substring(0, 11), "[0.5, 0.25,");
+
+    r = runRenderer({ "--state", saved.getFullPathName(), input.getFullPathName(), file("b.wav").getFullPathName() });
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(identical(readWav(file("a.wav")).buffer, readWav(file("b.wav")).buffer));
+}
+
+TEST_F(Renderer, ErrorsExitNonZeroWithoutOutput)
+{
+    const auto input = writeInput("in.wav", makeSine(440.0, 44100.0, 4410));
+    file("not.wav").replaceWithText("RIFF? no.");
+    file("bad.xml").replaceWithText("<Quorvane_Saved_Data><unclosed>");
+    const auto in = input.getFullPathName();
+    const auto out = file("out.wav").getFullPathName();
+
+    struct Case { const char* what; juce::StringArray args; const char* message; };
+    const Case cases[] = {
+        { "missing input", { file("missing.wav").getFullPathName(), out }, "cannot read input" },
+        { "not a WAV", { file("not.wav").getFullPathName(), out }, "not a readable WAV" },
+        { "unknown id", { "--set", "warp_9=1", in, out }, "unknown parameter id 'warp_9'" },
+        { "out of range", { "--set", "Dry_Wet=150", in, out }, "out of range" },
+        { "not a number", { "--set", "x_ctl_0=lots", in, out }, "is not a number" },
+        { "bad steps block", { "--steps", "6:x=0.5", in, out }, "bad step syntax" },
+        { "bad steps axis", { "--steps", "1:z=0.5", in, out }, "bad step syntax" },
+        { "bad steps values", { "--steps", "1:x=0.5,,up", in, out }, "bad step syntax" },
+        { "too many steps", { "--steps", "1:x=0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0", in, out }, "bad step syntax" },
+        { "bad block size", { "--block", "0", in, out }, "bad --block" },
+        { "unwritable output", { in, folder.getChildFile("no/such/dir/out.wav").getFullPathName() }, "cannot write output" },
+        { "malformed state", { "--state", file("bad.xml").getFullPathName(), in, out }, "not well-formed" },
+        { "missing files", { "--bpm", "100" }, "expected INPUT.wav and OUTPUT.wav" },
+        { "unknown option", { "--frobnicate", in, out }, "unknown option" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto r = runRenderer(c.args);
+        EXPECT_NE(r.exitCode, 0) << c.what;
+        EXPECT_TRUE(r.output.contains(c.message)) << c.what << ": " << r.output;
+        EXPECT_EQ(juce::StringArray::fromLines(r.output.trim()).size(), 1) << c.what << ": " << r.output;
+        EXPECT_FALSE(file("out.wav").exists()) << c.what;
+    }
+}
+
+} // namespace

@@ -18,7 +18,8 @@ namespace Quorvane
 using Double2 = double __attribute__((vector_size(16)));
 using Mask2 = decltype(Double2 {} < Double2 {}); // all ones per lane where a comparison holds
 
-inline Double2 splat(double v) noexcept { return Double2 { v, v }; }
+constexpr Double2 splat(double v) noexcept { return Double2 { v, v }; }
+
 
 inline Double2 loadPair(const double* a, const double* b, int i) noexcept { return Double2 { a[i], b[i] }; }
 
@@ -83,10 +84,11 @@ inline Double2 ceilPair(Double2 v) noexcept
 //==============================================================================
 namespace detail
 {
-    // tanh around the points j/32, j = 0..608: eight Taylor coefficients per row in the
-    // variable u = 32 a - j, |u| <= 1/2. Past 19 tanh is 1 to within 6e-17.
+    // tanh around the points j/32, j = 0..640: eight Taylor coefficients per row in the
+    // variable u = 32 a - j, |u| <= 1/2. From 20 on tanh rounds to 1.
     constexpr int tanhRowsPerUnit = 32;
-    constexpr int tanhNumRows = 19 * tanhRowsPerUnit + 1;
+    constexpr int tanhLimit = 20;
+    constexpr int tanhNumRows = tanhLimit * tanhRowsPerUnit + 1;
     constexpr int tanhNumCoefficients = 8;
 
     struct TanhTable
@@ -103,7 +105,7 @@ inline Double2 tanhPair(Double2 x) noexcept
     using namespace detail;
     const Mask2 signBits = bitsOf(x) & bitsOf(splat(-0.0));
     const Double2 a = fromBits(bitsOf(x) ^ signBits);
-    const Double2 clamped = minPair(a, splat(19.0)); // NaN and infinity take the last row
+    const Double2 clamped = minPair(a, splat(tanhLimit)); // NaN and infinity take the last row
     const Double2 t = clamped * (double) tanhRowsPerUnit;
 
     // Adding 1.5 * 2^52 rounds to the nearest integer and leaves it in the low mantissa bits.
@@ -127,6 +129,41 @@ inline Double2 tanhPair(Double2 x) noexcept
     return fromBits((bitsOf(r) ^ signBits) | (nan & bitsOf(x)));
 }
 
-inline double tanhScalar(double x) noexcept { return tanhPair(splat(x))[0]; }
+/** sin of both lanes; relative error below 1e-15 against the C library. The reduction by
+    pi/2 carries pi/2 in three parts (119 bits), so results next to the zeros keep their
+    precision. Beyond 2^20 and for infinity or NaN the library takes over. */
+inline Double2 sinPair(Double2 x) noexcept
+{
+    const Mask2 signBits = bitsOf(x) & bitsOf(splat(-0.0));
+    const Double2 a = fromBits(bitsOf(x) ^ signBits);
+    if (! (a[0] < 0x1p20 && a[1] < 0x1p20))
+        return Double2 { std::sin(x[0]), std::sin(x[1]) };
+
+    // k = a * 2/pi rounded; k * (each part) is exact because the first two parts have 33 bits.
+    const Double2 shifted = a * splat(0x1.45f306dc9c883p-1) + splat(0x1.8p52);
+    const Double2 k = shifted - splat(0x1.8p52);
+    const Double2 r = ((a - k * splat(0x1.921fb54400000p+0)) - k * splat(0x1.0b4611a600000p-34))
+                      - k * splat(0x1.3198a2e037073p-69);
+
+    // Taylor series on |r| <= pi/4: sin to r^15 and cos to r^16 are exact to rounding there.
+    const Double2 z = r * r;
+    const Double2 z2 = z * z;
+    const Double2 z4 = z2 * z2;
+    static constexpr Double2 s[7] = { splat(-1.0 / 6.0),        splat(1.0 / 120.0),        splat(-1.0 / 5040.0),
+                                      splat(1.0 / 362880.0),     splat(-1.0 / 39916800.0),  splat(1.0 / 6227020800.0),
+                                      splat(-1.0 / 1307674368000.0) };
+    static constexpr Double2 c[7] = { splat(1.0 / 24.0),         splat(-1.0 / 720.0),        splat(1.0 / 40320.0),
+                                      splat(-1.0 / 3628800.0),   splat(1.0 / 479001600.0),   splat(-1.0 / 87178291200.0),
+                                      splat(1.0 / 20922789888000.0) };
+    const Double2 sine = r + r * z * (((s[0] + s[1] * z) + (s[2] + s[3] * z) * z2) + ((s[4] + s[5] * z) + s[6] * z2) * z4);
+    const Double2 cosine = (splat(1.0) - z * 0.5)
+                           + z2 * (((c[0] + c[1] * z) + (c[2] + c[3] * z) * z2) + ((c[4] + c[5] * z) + c[6] * z2) * z4);
+
+    // Quadrant k mod 4: sin r, cos r, -sin r, -cos r; then the sign of x.
+    const Mask2 quadrant = bitsOf(shifted);
+    const Mask2 useCosine = -(quadrant & 1);
+    const Mask2 negate = (quadrant << 62) & bitsOf(splat(-0.0));
+    return fromBits(bitsOf(select(useCosine, cosine, sine)) ^ negate ^ signBits);
+}
 
 } // namespace Quorvane

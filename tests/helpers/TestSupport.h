@@ -3,6 +3,7 @@
 // Shared helpers of the test suite: signal generators, a fake play head, WAV reading and
 // small conveniences around the processor.
 
+#include "dsp/EffectProcessor.h"
 #include "processor/PluginProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -30,6 +31,16 @@ float peak(const juce::AudioBuffer<float>& buffer, int startSample = 0, int numS
 float rms(const juce::AudioBuffer<float>& buffer, int channel, int startSample = 0, int numSamples = -1);
 bool allFinite(const juce::AudioBuffer<float>& buffer);
 bool identical(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b);
+
+//==============================================================================
+// Effect processors on their own.
+
+/** The control buffer an effect block hands its effect: X in channel 0, Y in channel 1. */
+juce::AudioBuffer<float> makeControls(float x, float y, int numSamples);
+
+/** Runs an effect processor over the whole buffer in place, in blocks, with X and Y held. */
+void processEffect(Quorvane::EffectProcessor& effect, juce::AudioBuffer<float>& buffer, float x, float y,
+                   int blockSize = 512);
 
 //==============================================================================
 /** A play head whose answers the test sets; time advances only when the test says so. */

@@ -12,8 +12,9 @@ void Controls::reset() noexcept
 
 void Controls::updateCoefficients(double fc) noexcept
 {
+    auto& c = coefficients;
     if (fc != coefficientsFc)
-        g = std::tan(fc * 6.2831853071796 * halfPeriod);
+        c.g = std::tan(fc * 6.2831853071796 * halfPeriod);
     coefficientsFc = fc;
     coefficientsResonance = resonance;
 
@@ -25,8 +26,8 @@ void Controls::updateCoefficients(double fc) noexcept
     const double q = 2.0 * k1 * curve(r, 0.5, 6.0, 1.0);
 
     const double k = 2.0 * safeDivide(1.0, q);
-    e = safeDivide(1.0, 1.0 + g * k + g * g);
-    h = k + g;
+    c.e = safeDivide(1.0, 1.0 + c.g * k + c.g * c.g);
+    c.h = k + c.g;
 }
 
 } // namespace Quorvane::FilterCore

@@ -13,6 +13,14 @@
 namespace Quorvane::FilterCore
 {
 
+/** Per-sample coefficients shared by every core of a kernel. */
+struct Coefficients
+{
+    double g = 0.0; // tan of the cutoff's half angle per sample
+    double e = 1.0; // 1 / (1 + g k + g^2)
+    double h = 0.0; // k + g
+};
+
 /** Smoothed cutoff and resonance, and the coefficients derived from them. */
 struct Controls
 {
@@ -21,7 +29,7 @@ struct Controls
 
     // Coefficients of the last sample; tan() and the divisions are redone only when the
     // smoothed controls moved.
-    double g = 0.0, e = 1.0, h = 0.0;
+    Coefficients coefficients;
     double coefficientsFc = std::numeric_limits<double>::quiet_NaN(); // what they were computed for
     double coefficientsResonance = std::numeric_limits<double>::quiet_NaN();
 
@@ -34,7 +42,7 @@ struct Controls
         halfPeriod = safeDivide(0.5, sampleRate);
     }
 
-    /** One sample of the control path: smooths and updates g, e and h. */
+    /** One sample of the control path: smooths and updates the coefficients. */
     void step(double x, double resonanceInput) noexcept
     {
         cutoff = smooth(cutoff, curve(x, 100.0, 11000.0, 2.0), slide);
@@ -60,7 +68,7 @@ struct Stage
 
     struct LowpassOut { Double2 bp, lp; };
 
-    LowpassOut lowpass(Double2 x, const Controls& c) noexcept
+    LowpassOut lowpass(Double2 x, const Coefficients& c) noexcept
     {
         const Double2 g = splat(c.g);
         const Double2 v = (x - splat(c.h) * s1 - s2) * splat(c.e) * g;
@@ -71,7 +79,7 @@ struct Stage
         return { bp, lp };
     }
 
-    Double2 highpass(Double2 x, const Controls& c) noexcept
+    Double2 highpass(Double2 x, const Coefficients& c) noexcept
     {
         const Double2 g = splat(c.g);
         const Double2 hp = (x - splat(c.h) * s1 - s2) * splat(c.e);
@@ -81,7 +89,7 @@ struct Stage
         return hp;
     }
 
-    Double2 bandpass(Double2 x, const Controls& c) noexcept
+    Double2 bandpass(Double2 x, const Coefficients& c) noexcept
     {
         const Double2 g = splat(c.g);
         const Double2 v = (x - splat(c.h) * s1 - s2) * splat(c.e) * g;
@@ -110,19 +118,21 @@ struct PlainState : KernelState
     void process(const double* const* in, double* const* out, int n) noexcept
     {
         controls.beginBlock(sr);
+        Stage local = core; // in registers: the output pointers could alias the members
         for (int i = 0; i < n; ++i)
         {
             controls.step(in[2][i], in[3][i]);
             const Double2 x = loadPair(in[0], in[1], i);
             Double2 y;
             if constexpr (tap == Tap::lowpass)
-                y = core.lowpass(x, controls).lp;
+                y = local.lowpass(x, controls.coefficients).lp;
             else if constexpr (tap == Tap::highpass)
-                y = core.highpass(x, controls);
+                y = local.highpass(x, controls.coefficients);
             else
-                y = core.bandpass(x, controls);
+                y = local.bandpass(x, controls.coefficients);
             storePair(y, out[0], out[1], i);
         }
+        core = local;
     }
 };
 

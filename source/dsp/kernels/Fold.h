@@ -14,7 +14,7 @@ namespace Fold
         static constexpr double mixMs = 60.0;
         static constexpr double driveMs = 120.0;
         static double driveTarget(double x) noexcept { return curve(x, 1.0, 40.0, 2.0); }
-        static Double2 shape(Double2 v) noexcept { return Double2 { std::sin(v[0]), std::sin(v[1]) }; }
+        static Double2 shape(Double2 v) noexcept { return sinPair(v); }
     };
 
     using State = Waveshaper::ShaperState<Design>;

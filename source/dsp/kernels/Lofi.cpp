@@ -27,6 +27,9 @@ void State::reset() noexcept
 
 void State::process(const double* const* in, double* const* out, int n) noexcept
 {
+    // Histories in locals: the output pointers could alias the members.
+    double samples = count;
+    Double2 value = held;
     for (int i = 0; i < n; ++i)
     {
         const double steps = curve(in[3][i], 1.0, 16.0, 2.0);
@@ -37,15 +40,17 @@ void State::process(const double* const* in, double* const* out, int n) noexcept
             period = curve(1.0 - x, 1.0, 64.0, 1.5);
         }
 
-        count = flushDenormal(count + 1.0);
-        if (period > 0.0 && period <= count)
+        samples = flushDenormal(samples + 1.0);
+        if (period > 0.0 && period <= samples)
         {
             // The remainder carries over, so captures average exactly one per period.
-            count = count - period * std::trunc(count / period);
-            held = quantise(loadPair(in[0], in[1], i), steps);
+            samples = samples - period * std::trunc(samples / period);
+            value = quantise(loadPair(in[0], in[1], i), steps);
         }
-        storePair(held, out[0], out[1], i);
+        storePair(value, out[0], out[1], i);
     }
+    count = samples;
+    held = value;
 }
 
 } // namespace Quorvane::Lofi

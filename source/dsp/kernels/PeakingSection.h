@@ -51,6 +51,8 @@ struct EqState : KernelState
     void process(const double* const* in, double* const* out, int n) noexcept
     {
         const double c = slideCoefficient(60.0, sr);
+        // Histories in registers: the output pointers could alias the members.
+        Double2 px1 = x1, px2 = x2, py1 = y1, py2 = y2;
         for (int i = 0; i < n; ++i)
         {
             const double x = in[2][i], y = in[3][i];
@@ -68,15 +70,19 @@ struct EqState : KernelState
                 updateCoefficients();
 
             const Double2 input = loadPair(in[0], in[1], i);
-            const Double2 filtered = splat(b0) * input + splat(b1) * x1 + splat(b2) * x2 - splat(a1) * y1
-                                     - splat(a2) * y2;
+            const Double2 filtered = splat(b0) * input + splat(b1) * px1 + splat(b2) * px2 - splat(a1) * py1
+                                     - splat(a2) * py2;
             storePair(tanhPair(filtered), out[0], out[1], i);
 
-            x2 = flushDenormalPair(x1);
-            x1 = flushDenormalPair(input);
-            y2 = flushDenormalPair(y1);
-            y1 = flushDenormalPair(filtered);
+            px2 = flushDenormalPair(px1);
+            px1 = flushDenormalPair(input);
+            py2 = flushDenormalPair(py1);
+            py1 = flushDenormalPair(filtered);
         }
+        x1 = px1;
+        x2 = px2;
+        y1 = py1;
+        y2 = py2;
     }
 
 private:

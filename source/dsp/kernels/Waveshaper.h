@@ -31,19 +31,21 @@ struct ShaperState : KernelState
         const double cDrive = slideCoefficient(Design::driveMs, sr);
 
         // The smoothers run per sample; the shaper takes the two samples of a pair at once.
+        // Histories in locals: the output pointers could alias the members.
+        double mixed = mix, driving = drive;
         double mixes[2], driven[2], mono[2];
         const auto prepare = [&](int i, int lane) noexcept
         {
-            mix = smooth(mix, in[3][i], cMix);
+            mixed = smooth(mixed, in[3][i], cMix);
             const double x = in[2][i];
             if (x != targetX)
             {
                 targetX = x;
                 target = Design::driveTarget(x);
             }
-            drive = smooth(drive, target, cDrive);
-            mixes[lane] = mix;
-            driven[lane] = drive;
+            driving = smooth(driving, target, cDrive);
+            mixes[lane] = mixed;
+            driven[lane] = driving;
             mono[lane] = 0.5 * (in[0][i] + in[1][i]);
         };
         const auto finish = [&](int i, int lane, double s) noexcept
@@ -68,6 +70,8 @@ struct ShaperState : KernelState
             const Double2 m = splat(mono[0]);
             finish(i, 0, (signPair(m) * Design::shape(absPair(m) * splat(driven[0])))[0]);
         }
+        mix = mixed;
+        drive = driving;
     }
 
 private:

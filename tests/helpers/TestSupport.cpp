@@ -154,6 +154,20 @@ bool writeWav(const juce::File& file, const juce::AudioBuffer<float>& buffer, do
     return writer != nullptr && writer->writeFromAudioSampleBuffer(buffer, 0, buffer.getNumSamples());
 }
 
+RenderToolResult runRenderTool(const juce::StringArray& args)
+{
+    juce::StringArray command { QUORVANE_RENDER_PATH };
+    command.addArray(args);
+    juce::ChildProcess process;
+    RenderToolResult result;
+    if (! process.start(command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return result;
+    result.output = process.readAllProcessOutput();
+    process.waitForProcessToFinish(60000);
+    result.exitCode = (int) process.getExitCode();
+    return result;
+}
+
 void setParameter(QuorvaneAudioProcessor& processor, const juce::String& id, float value)
 {
     auto* parameter = processor.parameters.getParameter(id);

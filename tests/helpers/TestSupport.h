@@ -69,6 +69,16 @@ WavData readWav(const juce::File& file);
 bool writeWav(const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate);
 
 //==============================================================================
+struct RenderToolResult
+{
+    int exitCode = -1;
+    juce::String output; // standard output and error together
+};
+
+/** Runs the built quorvane-render with the given arguments and waits for it. */
+RenderToolResult runRenderTool(const juce::StringArray& args);
+
+//==============================================================================
 /** Sets a parameter in its own units (e.g. fx_type_ctl_0 = 15) as a host would. */
 void setParameter(QuorvaneAudioProcessor& processor, const juce::String& id, float value);
 

@@ -129,41 +129,84 @@ inline Double2 tanhPair(Double2 x) noexcept
     return fromBits((bitsOf(r) ^ signBits) | (nan & bitsOf(x)));
 }
 
-/** sin of both lanes; relative error below 1e-15 against the C library. The reduction by
-    pi/2 carries pi/2 in three parts (119 bits), so results next to the zeros keep their
-    precision. Beyond 2^20 and for infinity or NaN the library takes over. */
+namespace detail
+{
+    /** x = k pi/2 + r with |r| <= pi/4, and the Taylor series of sin r and cos r there. */
+    struct QuarterTurns
+    {
+        Mask2 k;       // low bits hold k
+        Double2 sine;   // sin r
+        Double2 cosine; // cos r
+    };
+
+    /** For 0 <= a < 2^20. pi/2 is carried in three parts (119 bits) and k times each of the
+        first two (33 bits) is exact, so r keeps its precision next to the multiples of pi/2. */
+    inline QuarterTurns reduce(Double2 a) noexcept
+    {
+        const Double2 shifted = a * splat(0x1.45f306dc9c883p-1) + splat(0x1.8p52);
+        const Double2 k = shifted - splat(0x1.8p52);
+        const Double2 r = ((a - k * splat(0x1.921fb54400000p+0)) - k * splat(0x1.0b4611a600000p-34))
+                          - k * splat(0x1.3198a2e037073p-69);
+
+        // sin to r^15 and cos to r^16 are exact to rounding for |r| <= pi/4.
+        const Double2 z = r * r;
+        const Double2 z2 = z * z;
+        const Double2 z4 = z2 * z2;
+        static constexpr Double2 s[7] = { splat(-1.0 / 6.0),       splat(1.0 / 120.0),       splat(-1.0 / 5040.0),
+                                          splat(1.0 / 362880.0),    splat(-1.0 / 39916800.0), splat(1.0 / 6227020800.0),
+                                          splat(-1.0 / 1307674368000.0) };
+        static constexpr Double2 c[7] = { splat(1.0 / 24.0),       splat(-1.0 / 720.0),       splat(1.0 / 40320.0),
+                                          splat(-1.0 / 3628800.0), splat(1.0 / 479001600.0),  splat(-1.0 / 87178291200.0),
+                                          splat(1.0 / 20922789888000.0) };
+        const Double2 sine = r + r * z * (((s[0] + s[1] * z) + (s[2] + s[3] * z) * z2) + ((s[4] + s[5] * z) + s[6] * z2) * z4);
+        const Double2 cosine = (splat(1.0) - z * 0.5)
+                               + z2 * (((c[0] + c[1] * z) + (c[2] + c[3] * z) * z2) + ((c[4] + c[5] * z) + c[6] * z2) * z4);
+        return { bitsOf(shifted), sine, cosine };
+    }
+
+    /** sin of k pi/2 + r: sin r, cos r, -sin r, -cos r by k mod 4. */
+    inline Double2 sineOf(const QuarterTurns& q) noexcept
+    {
+        const Mask2 useCosine = -(q.k & 1);
+        const Mask2 negate = (q.k << 62) & bitsOf(splat(-0.0));
+        return fromBits(bitsOf(select(useCosine, q.cosine, q.sine)) ^ negate);
+    }
+
+    inline bool reducible(Double2 a) noexcept { return a[0] < 0x1p20 && a[1] < 0x1p20; }
+} // namespace detail
+
+/** sin of both lanes; relative error below 1e-15 against the C library, including next to
+    its zeros. Beyond 2^20 and for infinity or NaN the library takes over. */
 inline Double2 sinPair(Double2 x) noexcept
 {
     const Mask2 signBits = bitsOf(x) & bitsOf(splat(-0.0));
     const Double2 a = fromBits(bitsOf(x) ^ signBits);
-    if (! (a[0] < 0x1p20 && a[1] < 0x1p20))
+    if (! detail::reducible(a))
         return Double2 { std::sin(x[0]), std::sin(x[1]) };
+    return fromBits(bitsOf(detail::sineOf(detail::reduce(a))) ^ signBits);
+}
 
-    // k = a * 2/pi rounded; k * (each part) is exact because the first two parts have 33 bits.
-    const Double2 shifted = a * splat(0x1.45f306dc9c883p-1) + splat(0x1.8p52);
-    const Double2 k = shifted - splat(0x1.8p52);
-    const Double2 r = ((a - k * splat(0x1.921fb54400000p+0)) - k * splat(0x1.0b4611a600000p-34))
-                      - k * splat(0x1.3198a2e037073p-69);
+/** { sin x, cos x } from one reduction; same accuracy as sinPair. */
+inline Double2 sinCos(double x) noexcept
+{
+    const double a = std::abs(x);
+    if (! (a < 0x1p20))
+        return Double2 { std::sin(x), std::cos(x) };
+    auto q = detail::reduce(splat(a));
+    q.k += Mask2 { 0, 1 }; // cos a = sin (a + pi/2)
+    const Double2 s = detail::sineOf(q);
+    return Double2 { x < 0.0 ? -s[0] : s[0], s[1] };
+}
 
-    // Taylor series on |r| <= pi/4: sin to r^15 and cos to r^16 are exact to rounding there.
-    const Double2 z = r * r;
-    const Double2 z2 = z * z;
-    const Double2 z4 = z2 * z2;
-    static constexpr Double2 s[7] = { splat(-1.0 / 6.0),        splat(1.0 / 120.0),        splat(-1.0 / 5040.0),
-                                      splat(1.0 / 362880.0),     splat(-1.0 / 39916800.0),  splat(1.0 / 6227020800.0),
-                                      splat(-1.0 / 1307674368000.0) };
-    static constexpr Double2 c[7] = { splat(1.0 / 24.0),         splat(-1.0 / 720.0),        splat(1.0 / 40320.0),
-                                      splat(-1.0 / 3628800.0),   splat(1.0 / 479001600.0),   splat(-1.0 / 87178291200.0),
-                                      splat(1.0 / 20922789888000.0) };
-    const Double2 sine = r + r * z * (((s[0] + s[1] * z) + (s[2] + s[3] * z) * z2) + ((s[4] + s[5] * z) + s[6] * z2) * z4);
-    const Double2 cosine = (splat(1.0) - z * 0.5)
-                           + z2 * (((c[0] + c[1] * z) + (c[2] + c[3] * z) * z2) + ((c[4] + c[5] * z) + c[6] * z2) * z4);
-
-    // Quadrant k mod 4: sin r, cos r, -sin r, -cos r; then the sign of x.
-    const Mask2 quadrant = bitsOf(shifted);
-    const Mask2 useCosine = -(quadrant & 1);
-    const Mask2 negate = (quadrant << 62) & bitsOf(splat(-0.0));
-    return fromBits(bitsOf(select(useCosine, cosine, sine)) ^ negate ^ signBits);
+/** tan x from one reduction and a division; relative error below 1e-15 against the library. */
+inline double tanScalar(double x) noexcept
+{
+    const double a = std::abs(x);
+    if (! (a < 0x1p20))
+        return std::tan(x);
+    const auto q = detail::reduce(splat(a));
+    const double t = (q.k[0] & 1) != 0 ? -q.cosine[0] / q.sine[0] : q.sine[0] / q.cosine[0];
+    return x < 0.0 ? -t : t;
 }
 
 } // namespace Quorvane

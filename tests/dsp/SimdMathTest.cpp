@@ -70,7 +70,7 @@ TEST(SimdMath, TanhMatchesTheLibrary)
     EXPECT_EQ(tanhPair(Double2 { nan, 0.5 })[1], std::tanh(0.5));
 }
 
-TEST(SimdMath, SinMatchesTheLibraryIncludingNextToItsZeros)
+TEST(SimdMath, SinCosAndTanMatchTheLibraryIncludingNextToTheirZerosAndPoles)
 {
     auto inputs = sweep(300.0);
     for (int k = 1; k < 100000; ++k)
@@ -80,6 +80,20 @@ TEST(SimdMath, SinMatchesTheLibraryIncludingNextToItsZeros)
     for (double v : { 1e6, -3e7, 1e300 })
         inputs.push_back(v);
     EXPECT_LT(worstRelativeError(inputs, sinPair, std::sin), 1e-14);
+
+    const auto fromPair = [](Double2 (*pair)(double), int lane) { return [pair, lane](double x) { return pair(x)[lane]; }; };
+    const std::pair<std::function<double(double)>, double (*)(double)> scalars[] = {
+        { fromPair(sinCos, 0), std::sin }, { fromPair(sinCos, 1), std::cos }, { tanScalar, std::tan } };
+    for (const auto& [fast, library] : scalars)
+    {
+        double worst = 0.0;
+        for (double x : inputs)
+        {
+            const double expected = library(x);
+            worst = std::max(worst, expected == 0.0 ? std::abs(fast(x)) : std::abs(fast(x) - expected) / std::abs(expected));
+        }
+        EXPECT_LT(worst, 1e-14);
+    }
 
     const Double2 special = sinPair(Double2 { inf, nan });
     EXPECT_TRUE(std::isnan(special[0]));

@@ -95,9 +95,9 @@ private:
         if (frequency != trigFrequency)
         {
             trigFrequency = frequency;
-            const double w0 = safeDivide(6.2831853071796 * frequency, sr);
-            sinW0 = std::sin(w0);
-            cosW0 = std::cos(w0);
+            const Double2 trig = sinCos(safeDivide(6.2831853071796 * frequency, sr));
+            sinW0 = trig[0];
+            cosW0 = trig[1];
         }
 
         // While the smoothed gain is still 0 after a reset, A = 0 makes the section transparent.

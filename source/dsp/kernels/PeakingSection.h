@@ -100,7 +100,8 @@ private:
             cosW0 = trig[1];
         }
 
-        // While the smoothed gain is still 0 after a reset, A = 0 makes the section transparent.
+        // A gain of exactly 0 (only the reset state) would divide by zero: it leaves alpha A and
+        // beta at 0, which makes the section transparent.
         const double a = std::sqrt(gain);
         const double alpha = safeDivide(sinW0 * 0.5, quality);
         const double beta = alpha * safeDivide(1.0, a);

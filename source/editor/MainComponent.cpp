@@ -5,7 +5,10 @@
 #include <BinaryData.h>
 
 MainComponent::MainComponent(QuorvaneAudioProcessor& p)
-    : processor(p), globalView(p.outputScope), globalParametersController(p.parameters, globalView)
+    : processor(p),
+      globalView(p.outputScope),
+      chainController(effectChain, p),
+      globalParametersController(p.parameters, globalView)
 {
     // Every font made from a height alone is Orbitron Medium, popup menus included.
     lookAndFeel.setDefaultSansSerifTypeface(
@@ -59,9 +62,10 @@ void MainComponent::resized()
 
 void MainComponent::timerCallback()
 {
-    // Pending MIDI program change and the chain controller's update go first, once they exist.
+    // The pending MIDI program change goes first, once it exists.
+    chainController.update();
 
-    const auto& presetName = processor.currentPresetName;
+    const auto presetName = processor.presetsManager.getCurrentPresetName();
     if (presetName != footer.presetNameButton.getButtonText())
     {
         footer.presetNameButton.setButtonText(presetName);

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "editor/controllers/EffectChainController.h"
 #include "editor/controllers/GlobalParametersController.h"
+#include "editor/views/EffectChainView.h"
+#include "editor/views/EffectPickerView.h"
 #include "editor/views/FooterView.h"
 #include "editor/views/GlobalView.h"
 #include "gui/tosk_gui.h"
@@ -27,10 +30,11 @@ public:
     void timerCallback() override;
 
     // Views, for the controllers and for tests.
-    juce::Component& getEffectPicker() { return effectPicker; }
-    juce::Component& getEffectChain() { return effectChain; }
+    EffectPickerView& getEffectPicker() { return effectPicker; }
+    EffectChainView& getEffectChain() { return effectChain; }
     FooterView& getFooter() { return footer; }
     GlobalView& getGlobalView() { return globalView; }
+    EffectChainController& getChainController() { return chainController; }
 
 private:
     /** The randomizer's per-block locks (true = block left alone) live in the processor while
@@ -41,16 +45,16 @@ private:
     QuorvaneAudioProcessor& processor;
     tosk::gui::VSLookAndFeel lookAndFeel;
 
-    // The picker and the chain have no views yet; their areas stay black.
-    juce::Component effectPicker;
-    juce::Component effectChain;
+    EffectPickerView effectPicker;
+    EffectChainView effectChain;
     FooterView footer;
     GlobalView globalView;
 
-    // Controllers still to come, in this order: the effect chain controller (chain view,
-    // processor), the presets controller (processor, footer) before the global parameters
-    // controller; the randomizer controller (processor, chain controller, randomizer view)
-    // and the configuration menu controller (processor, footer's menu button) after it.
+    EffectChainController chainController;
+    // Controllers still to come, in this order: the presets controller (processor, footer)
+    // before the global parameters controller; the randomizer controller (processor, chain
+    // controller, randomizer view) and the configuration menu controller (processor, footer's
+    // menu button) after it.
     GlobalParametersController globalParametersController;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MainComponent)

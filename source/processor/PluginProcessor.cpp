@@ -1,6 +1,8 @@
 #include "processor/PluginProcessor.h"
 
 #include "editor/PluginEditor.h"
+#include "persistence/ProgramChangeManager.h"
+#include "persistence/XmlFiles.h"
 
 const juce::String QuorvaneAudioProcessor::pluginStateTag { "Quorvane" };
 const juce::String QuorvaneAudioProcessor::savedStateTag { "Quorvane_Saved_Data" };
@@ -165,10 +167,14 @@ QuorvaneAudioProcessor::QuorvaneAudioProcessor()
     }
     dcFilters.resize(2);
 
+    quorvane::PresetsManager::createFolders();
     settingsFile = std::make_unique<juce::PropertiesFile>(getSettingsFileOptions());
+    programChangeList = quorvane::ProgramChangeManager::createProgramList();
+    loadStartupPreset();
 
     outputScope.setBufferSize(256);
     outputScope.setSamplesPerBlock(2); // ScopeFeed pushes one (min, max) pair per 32 samples
+    deferredMidiTimer.startTimer(20);
 }
 
 QuorvaneAudioProcessor::~QuorvaneAudioProcessor()
@@ -294,7 +300,6 @@ void QuorvaneAudioProcessor::applyGain(const ParameterRamp& gain, float* samples
 void QuorvaneAudioProcessor::renderPiece(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
                                          juce::AudioPlayHead* head)
 {
-    juce::ignoreUnused(midi);
     using FVO = juce::FloatVectorOperations;
     const int n = buffer.getNumSamples();
     const int numChannels = juce::jmin(buffer.getNumChannels(), 2);
@@ -306,6 +311,10 @@ void QuorvaneAudioProcessor::renderPiece(juce::AudioBuffer<float>& buffer, juce:
         FVO::copy(dryBuffer.getWritePointer(c), buffer.getReadPointer(c), n);
         applyGain(inputGain, buffer.getWritePointer(c), n);
     }
+
+    // Program change, then controllers: parameters set here are heard in this block.
+    readProgramChange(midi);
+    ccMapper.processMidi(midi, pendingProgramChange.load());
 
     // Played steps of the previous block, for the editor.
     auto& blocks = effectChain->blocks;
@@ -440,7 +449,7 @@ std::unique_ptr<juce::XmlElement> QuorvaneAudioProcessor::saveState(bool include
     }
 
     juce::ValueTree metadataTree(metadataTag);
-    metadataTree.setProperty(presetNamePropertyID, currentPresetName, nullptr);
+    metadataTree.setProperty(presetNamePropertyID, presetsManager.getCurrentPresetName(), nullptr);
 
     juce::ValueTree root(savedStateTag);
     // copyState flushes parameter values the value tree state has not written to its tree yet.
@@ -449,7 +458,9 @@ std::unique_ptr<juce::XmlElement> QuorvaneAudioProcessor::saveState(bool include
     root.appendChild(metadataTree, nullptr);
     auto xml = root.createXml();
 
-    juce::ignoreUnused(includeMidiMap);
+    if (includeMidiMap)
+        if (auto map = ccMapper.createMapXml())
+            xml->addChildElement(map.release());
 
     if (includeViewModes)
     {
@@ -497,9 +508,20 @@ void QuorvaneAudioProcessor::restoreState(juce::XmlElement* element, bool loadMi
 
     const auto metadataTree = tree.getChildWithName(metadataTag);
     if (metadataTree.isValid())
-        currentPresetName = metadataTree.getProperty(presetNamePropertyID, currentPresetName).toString();
+        presetsManager.setCurrentPresetName(
+            metadataTree.getProperty(presetNamePropertyID, presetsManager.getCurrentPresetName()).toString());
 
-    juce::ignoreUnused(loadMidiMap);
+    if (loadMidiMap)
+    {
+        for (const auto* child : element->getChildIterator())
+        {
+            if (child->getTagName().equalsIgnoreCase(quorvane::CCMapper::midiMapTag))
+            {
+                ccMapper.loadMapFromXml(*child);
+                break;
+            }
+        }
+    }
 
     if (loadViewModes)
     {
@@ -526,7 +548,7 @@ void QuorvaneAudioProcessor::setStateInformation(const void* data, int sizeInByt
 {
     if (data == nullptr || sizeInBytes <= 0)
         return;
-    if (auto xml = getXmlFromBinary(data, sizeInBytes))
+    if (auto xml = quorvane::xmlfiles::parseBinary(data, sizeInBytes))
         restoreState(xml.get(), true, true);
 }
 

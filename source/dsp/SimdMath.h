@@ -20,7 +20,6 @@ using Mask2 = decltype(Double2 {} < Double2 {}); // all ones per lane where a co
 
 constexpr Double2 splat(double v) noexcept { return Double2 { v, v }; }
 
-
 inline Double2 loadPair(const double* a, const double* b, int i) noexcept { return Double2 { a[i], b[i] }; }
 
 inline void storePair(Double2 v, double* a, double* b, int i) noexcept

@@ -14,40 +14,20 @@ namespace
 constexpr double rate = 48000.0;
 constexpr double twoPi = 6.283185307179586;
 
-class RendererEffects : public ::testing::Test
+/** Renders input through the renderer with block 1 set to the effect type and the given --set arguments. */
+juce::AudioBuffer<float> render(const juce::AudioBuffer<float>& input, int type, const juce::StringArray& sets)
 {
-protected:
-    juce::TemporaryFile folderHolder;
-    juce::File folder;
+    const juce::TemporaryFile in(".wav"), out(".wav");
+    EXPECT_TRUE(writeWav(in.getFile(), input, rate));
 
-    void SetUp() override
-    {
-        folder = folderHolder.getFile();
-        folder.createDirectory();
-    }
-
-    void TearDown() override { folder.deleteRecursively(); }
-
-    /** Renders input with block 1 set to the effect type and the given --set arguments. */
-    juce::AudioBuffer<float> render(const juce::AudioBuffer<float>& input, int type, const juce::StringArray& sets)
-    {
-        const auto in = folder.getNonexistentChildFile("in", ".wav");
-        const auto out = folder.getNonexistentChildFile("out", ".wav");
-        EXPECT_TRUE(writeWav(in, input, rate));
-
-        juce::StringArray command { QUORVANE_RENDER_PATH, "--set", "fx_type_ctl_0=" + juce::String(type) };
-        for (const auto& s : sets)
-            command.addArray({ "--set", s });
-        command.addArray({ in.getFullPathName(), out.getFullPathName() });
-
-        juce::ChildProcess process;
-        EXPECT_TRUE(process.start(command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
-        const auto output = process.readAllProcessOutput();
-        process.waitForProcessToFinish(60000);
-        EXPECT_EQ(process.getExitCode(), 0u) << output;
-        return readWav(out).buffer;
-    }
-};
+    juce::StringArray args { "--set", "fx_type_ctl_0=" + juce::String(type) };
+    for (const auto& s : sets)
+        args.addArray({ "--set", s });
+    args.addArray({ in.getFile().getFullPathName(), out.getFile().getFullPathName() });
+    const auto r = runRenderTool(args);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    return readWav(out.getFile()).buffer;
+}
 
 /** Power of one frequency in a channel (Goertzel). */
 double powerAt(const juce::AudioBuffer<float>& b, double hz, int start, int length)
@@ -63,7 +43,7 @@ double powerAt(const juce::AudioBuffer<float>& b, double hz, int start, int leng
     return s1 * s1 + s2 * s2 - coefficient * s1 * s2;
 }
 
-TEST_F(RendererEffects, RingMultipliesByTheCarrier)
+TEST(RendererEffects, RingMultipliesByTheCarrier)
 {
     const auto input = makeSine(1000.0, rate, 48000, 0.5f);
     const auto dry = render(input, Quorvane::thru, {});
@@ -77,14 +57,14 @@ TEST_F(RendererEffects, RingMultipliesByTheCarrier)
     EXPECT_LT(worst, 0.01);
 }
 
-TEST_F(RendererEffects, RingTrasherDrivesQuietInputsHard)
+TEST(RendererEffects, RingTrasherDrivesQuietInputsHard)
 {
     const auto input = makeSine(440.0, rate, 48000, 0.01f);
     const auto trashed = render(input, Quorvane::ringTrasher, { "x_ctl_0=0.5", "y_ctl_0=1" });
     EXPECT_GT(rms(trashed, 0, 24000, 24000), 5.0f * rms(input, 0, 24000, 24000));
 }
 
-TEST_F(RendererEffects, TransientKeepsOnlyTheAttack)
+TEST(RendererEffects, TransientKeepsOnlyTheAttack)
 {
     auto input = makeSilence(48000);
     for (int i = 12000; i < 48000; ++i)
@@ -97,7 +77,7 @@ TEST_F(RendererEffects, TransientKeepsOnlyTheAttack)
     EXPECT_LT(peak(gated, 12000 + 2400, 48000 - 14400), 0.005f);
 }
 
-TEST_F(RendererEffects, VerbAddsATailAndIsTransparentAtYZero)
+TEST(RendererEffects, VerbAddsATailAndIsTransparentAtYZero)
 {
     auto input = makeImpulse(96000, 4800, 0.8f);
     const auto dry = render(input, Quorvane::thru, {});
@@ -109,7 +89,7 @@ TEST_F(RendererEffects, VerbAddsATailAndIsTransparentAtYZero)
     EXPECT_LT(rms(dry, 0, 48000, 48000), 1e-6f);
 }
 
-TEST_F(RendererEffects, VowelXPicksTheFormants)
+TEST(RendererEffects, VowelXPicksTheFormants)
 {
     // 300 Hz is formant 1 of vowel 4 (X = 0.75) and far from every formant of vowel 1 (X = 0).
     const auto input = makeSine(300.0, rate, 48000, 0.01f);
@@ -118,7 +98,7 @@ TEST_F(RendererEffects, VowelXPicksTheFormants)
     EXPECT_GT(rms(four, 0, 24000, 24000), 3.0f * rms(one, 0, 24000, 24000));
 }
 
-TEST_F(RendererEffects, SpectreRingsOnTheHarmonicsOfItsFundamental)
+TEST(RendererEffects, SpectreRingsOnTheHarmonicsOfItsFundamental)
 {
     const auto input = makeNoise(96000, 0.5f, 21);
     const auto out = render(input, Quorvane::spectre, { "x_ctl_0=0", "y_ctl_0=0" });

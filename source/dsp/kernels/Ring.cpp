@@ -12,7 +12,7 @@ namespace
         return phaseIncrement(noteToHz(curve(x, 36.0, 107.0, 1.0)), phaseFactor);
     }
 
-    constexpr int chunkLength = 64;
+    constexpr int chunkLength = 256;
 } // namespace
 
 void State::reset()

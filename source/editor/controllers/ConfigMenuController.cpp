@@ -5,7 +5,8 @@
 
 namespace
 {
-    const juce::String mapFilePattern = "*." + quorvane::CCMapper::mapFileExtension;
+    // Built on use: the extension is a static of another translation unit.
+    juce::String mapFilePattern() { return "*." + quorvane::CCMapper::mapFileExtension; }
 
     juce::File documentsFolder() { return juce::File::getSpecialLocation(juce::File::userDocumentsDirectory); }
 } // namespace
@@ -95,7 +96,7 @@ ConfigMenuController::whileAlive(std::function<void(ConfigMenuController&, const
 //==============================================================================
 void ConfigMenuController::loadMidiMap()
 {
-    fileDialogs->chooseFileToOpen("Load MIDI Map", documentsFolder(), mapFilePattern,
+    fileDialogs->chooseFileToOpen("Load MIDI Map", documentsFolder(), mapFilePattern(),
                                   whileAlive([](ConfigMenuController& self, const juce::File& file) {
                                       // A cancelled dialog gives no file; a file that is not a
                                       // map leaves the map as it is.
@@ -111,7 +112,7 @@ void ConfigMenuController::saveMidiMap()
     if (xml == nullptr)
         return;
 
-    fileDialogs->chooseFileToSave("Save MIDI Map", documentsFolder(), mapFilePattern,
+    fileDialogs->chooseFileToSave("Save MIDI Map", documentsFolder(), mapFilePattern(),
                                   [xml](const juce::File& file) {
                                       if (file != juce::File())
                                           quorvane::xmlfiles::writeFile(*xml, file);

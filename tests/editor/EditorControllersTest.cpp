@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <set>
 
 // The randomizer, the preset strip, the configuration menu and program changes, driven through
@@ -737,6 +738,40 @@ TEST_F(ConfigMenuTest, RevealEntriesShowThePresetsFolderAndTheSettingsFile)
     EXPECT_EQ(dialogs.revealed[0], presets.folder());
     EXPECT_EQ(dialogs.revealed[1], QuorvaneAudioProcessor::getSettingsFileOptions().getDefaultFile());
     EXPECT_TRUE(dialogs.requests.empty());
+}
+
+//==============================================================================
+// The real dialogs
+
+bool onPath(const juce::String& program)
+{
+    for (const auto& folder : juce::StringArray::fromTokens(juce::SystemStats::getEnvironmentVariable("PATH", {}), ":", {}))
+        if (juce::File(folder).getChildFile(program).existsAsFile())
+            return true;
+    return false;
+}
+
+TEST(DesktopFileDialogsTest, ChoosersReturnAtOnceAndReportACancelAsNoFile)
+{
+    if (onPath("zenity") || onPath("kdialog"))
+        GTEST_SKIP() << "the platform's choosers run as programs of their own here";
+
+    DesktopFileDialogs dialogs;
+    using Launch = void (DesktopFileDialogs::*)(const juce::String&, const juce::File&, const juce::String&,
+                                                FileDialogs::FileCallback);
+    for (const Launch launch : { &DesktopFileDialogs::chooseFileToOpen, &DesktopFileDialogs::chooseFileToSave })
+    {
+        std::optional<juce::File> result;
+        (dialogs.*launch)("Choose", juce::File::getSpecialLocation(juce::File::tempDirectory), "*.mpcc",
+                          [&result](const juce::File& file) { result = file; });
+        EXPECT_FALSE(result.has_value());
+
+        auto* dialog = juce::Component::getCurrentlyModalComponent();
+        ASSERT_NE(dialog, nullptr);
+        dialog->exitModalState(0); // what its Cancel button does
+        EXPECT_TRUE(testing_support::runMessageLoopUntil([&result] { return result.has_value(); }));
+        EXPECT_EQ(result.value_or(juce::File("/unanswered")), juce::File());
+    }
 }
 
 } // namespace

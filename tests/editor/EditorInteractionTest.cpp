@@ -420,24 +420,28 @@ TEST_F(EditorFixture, MidiLearnFromTheBlockMenuMapsTheLastMovedController)
         processor->processBlock(audio, midi);
     };
 
-    renderController(21, 64);
-    chooseMenuItem(2, "MIDI/MAP LAST MOVED CC TO X");
-    renderController(21, 127);
-    EXPECT_FLOAT_EQ(value("x_ctl_2"), 1.0f);
-    EXPECT_FLOAT_EQ(value("y_ctl_2"), 0.0f);
+    renderController(21, 64); // moved before any mapping: only remembered
 
-    chooseMenuItem(2, "MIDI/MAP LAST MOVED CC TO Y");
-    renderController(21, 0);
-    EXPECT_FLOAT_EQ(value("x_ctl_2"), 0.0f);
-    EXPECT_FLOAT_EQ(value("y_ctl_2"), 0.0f);
-
-    chooseMenuItem(2, "MIDI/CLEAR X CC MAPPING");
-    renderController(21, 127);
-    EXPECT_FLOAT_EQ(value("x_ctl_2"), 0.0f);
-    EXPECT_FLOAT_EQ(value("y_ctl_2"), 1.0f);
-    chooseMenuItem(2, "MIDI/CLEAR Y CC MAPPING");
-    renderController(21, 0);
-    EXPECT_FLOAT_EQ(value("y_ctl_2"), 1.0f);
+    struct Step
+    {
+        const char* menuItem;
+        int value;
+        float x, y;
+    };
+    const Step steps[] = {
+        { "MIDI/MAP LAST MOVED CC TO X", 127, 1.0f, 0.0f },
+        { "MIDI/MAP LAST MOVED CC TO Y", 0, 0.0f, 0.0f },  // one controller, both axes
+        { "MIDI/CLEAR X CC MAPPING", 127, 0.0f, 1.0f },
+        { "MIDI/CLEAR Y CC MAPPING", 0, 0.0f, 1.0f },
+    };
+    for (const auto& step : steps)
+    {
+        chooseMenuItem(2, step.menuItem);
+        renderController(21, step.value);
+        EXPECT_FLOAT_EQ(value("x_ctl_2"), step.x) << step.menuItem;
+        EXPECT_FLOAT_EQ(value("y_ctl_2"), step.y) << step.menuItem;
+    }
+    EXPECT_FLOAT_EQ(value("x_ctl_1"), 0.0f);
 }
 
 TEST_F(EditorFixture, ClipboardAndViewModesOutliveTheEditor)

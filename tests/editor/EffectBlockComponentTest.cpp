@@ -1,5 +1,6 @@
 #include "editor/views/EffectBlockComponent.h"
 #include "editor/views/EffectChainView.h"
+#include "helpers/GuiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,17 +13,7 @@ using Rect = juce::Rectangle<int>;
 
 constexpr int designWidth = 163;
 
-/** Colours equal up to the rounding of the renderer's blending. */
-::testing::AssertionResult near(juce::Colour actual, juce::Colour expected, int tolerance = 2)
-{
-    const int d = juce::jmax(std::abs(actual.getRed() - expected.getRed()),
-                             std::abs(actual.getGreen() - expected.getGreen()),
-                             std::abs(actual.getBlue() - expected.getBlue()),
-                             std::abs(actual.getAlpha() - expected.getAlpha()));
-    if (d <= tolerance)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "got " << actual.toString() << ", expected " << expected.toString();
-}
+using testing_support::near;
 
 struct BlockFixture : ::testing::Test
 {

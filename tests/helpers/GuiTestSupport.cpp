@@ -5,6 +5,17 @@
 namespace testing_support
 {
 
+::testing::AssertionResult near(juce::Colour actual, juce::Colour expected, int tolerance)
+{
+    const int d = juce::jmax(std::abs(actual.getRed() - expected.getRed()),
+                             std::abs(actual.getGreen() - expected.getGreen()),
+                             std::abs(actual.getBlue() - expected.getBlue()),
+                             std::abs(actual.getAlpha() - expected.getAlpha()));
+    if (d <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "got " << actual.toString() << ", expected " << expected.toString();
+}
+
 void pumpMessages(int milliseconds)
 {
     pumpMessagesUntil([] { return false; }, milliseconds);

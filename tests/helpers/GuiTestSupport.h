@@ -4,10 +4,14 @@
 // the window's peer (so JUCE's own mouse and drag-and-drop machinery runs) and a way to let
 // queued messages run. They need a display: run the tests under xvfb-run.
 
+#include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace testing_support
 {
+
+/** Colours equal up to the rounding of the renderer's blending. */
+::testing::AssertionResult near(juce::Colour actual, juce::Colour expected, int tolerance = 2);
 
 /** Delivers the messages waiting in the message queue for about the given time. */
 void pumpMessages(int milliseconds = 20);

@@ -213,17 +213,7 @@ void EffectChainController::handleBlockMessage(int n, int message)
         case clearYCCMapping: processor.ccMapper.clearCCMapping(processor.yControlIDs[i]); break;
         case copySettings: copyBlockData(n, processor.blockCopyBuffer); break;
         case pasteAllSettings: pasteBlockData(n, processor.blockCopyBuffer); break;
-        case pasteAllSequences:
-        {
-            const auto& clipboard = processor.blockCopyBuffer;
-            setActiveSwitch(n, 0, clipboard.x.active);
-            setActiveSwitch(n, 1, clipboard.y.active);
-            pasteSequenceParameters(n, 0, clipboard.x);
-            pasteSequenceParameters(n, 1, clipboard.y);
-            pasteStepValues(n, 0, clipboard.x);
-            pasteStepValues(n, 1, clipboard.y);
-            break;
-        }
+        case pasteAllSequences: pasteSequences(n, processor.blockCopyBuffer); break;
         case pasteXSequence: pasteSequence(n, 0, processor.blockCopyBuffer); break;
         case pasteYSequence: pasteSequence(n, 1, processor.blockCopyBuffer); break;
         default: break;
@@ -236,6 +226,16 @@ void EffectChainController::pasteSequence(int n, int axis, const quorvane::Block
     setActiveSwitch(n, axis, source.active);
     pasteSequenceParameters(n, axis, source);
     pasteStepValues(n, axis, source);
+}
+
+void EffectChainController::pasteSequences(int n, const quorvane::BlockCopyBuffer& buffer)
+{
+    setActiveSwitch(n, 0, buffer.x.active);
+    setActiveSwitch(n, 1, buffer.y.active);
+    pasteSequenceParameters(n, 0, buffer.x);
+    pasteSequenceParameters(n, 1, buffer.y);
+    pasteStepValues(n, 0, buffer.x);
+    pasteStepValues(n, 1, buffer.y);
 }
 
 void EffectChainController::setActiveSwitch(int n, int axis, bool on)
@@ -341,12 +341,7 @@ void EffectChainController::pasteBlockData(int n, const quorvane::BlockCopyBuffe
     setAsGesture(*effectTypeParameters[i], buffer.effectType);
 
     meta.switches[EffectBlockMetaComponent::bypassSwitch]->setToggleState(buffer.bypass, juce::sendNotification);
-    setActiveSwitch(n, 0, buffer.x.active);
-    setActiveSwitch(n, 1, buffer.y.active);
-    pasteSequenceParameters(n, 0, buffer.x);
-    pasteSequenceParameters(n, 1, buffer.y);
-    pasteStepValues(n, 0, buffer.x);
-    pasteStepValues(n, 1, buffer.y);
+    pasteSequences(n, buffer);
 
     // The processor's stored mode follows only after a move, not after a paste.
     chainView.blocks[i]->viewMode = buffer.viewMode;

@@ -35,9 +35,6 @@ public:
     /** Run by the editor timer: refreshes the views and exchanges steps with the processor. */
     void update();
 
-    EffectChainView& getChainView() { return chainView; }
-    juce::Random& getRandom() { return random; }
-
 private:
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
@@ -53,6 +50,7 @@ private:
     void dropOnBlock(int block);
     void moveBlock(int source, int destination);
     void pasteSequence(int block, int axis, const quorvane::BlockCopyBuffer& buffer);
+    void pasteSequences(int block, const quorvane::BlockCopyBuffer& buffer);
     void setActiveSwitch(int block, int axis, bool on);
     void pasteSequenceParameters(int block, int axis, const quorvane::BlockCopyBuffer::Axis& source);
     void pasteStepValues(int block, int axis, const quorvane::BlockCopyBuffer::Axis& source);

@@ -211,7 +211,13 @@ juce::PropertiesFile::Options QuorvaneAudioProcessor::getSettingsFileOptions()
     juce::PropertiesFile::Options options;
     options.applicationName = "Quorvane";
     options.filenameSuffix = ".prefs";
+   #if JUCE_LINUX
+    // JUCE would put the folder straight into the home directory; ~/.config is where Linux
+    // applications keep their settings.
+    options.folderName = ".config/Velmor_Sonics";
+   #else
     options.folderName = "Velmor_Sonics";
+   #endif
     options.osxLibrarySubFolder = "Application Support";
     options.commonToAllUsers = false;
     options.ignoreCaseOfKeyNames = false;

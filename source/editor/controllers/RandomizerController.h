@@ -46,11 +46,6 @@ public:
     const std::vector<bool>& getLocks() const { return locks; }
     void setLocks(const std::vector<bool>& newLocks);
 
-    const std::vector<RandomizedParameter>& getParameterList(ParameterList which) const
-    {
-        return parameterLists[(size_t) which];
-    }
-
 private:
     void randomize(ParameterList which);
     void randomizeAll();

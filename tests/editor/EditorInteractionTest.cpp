@@ -358,6 +358,16 @@ TEST_F(EditorFixture, MovingABlockRemovesAndInserts)
             EXPECT_EQ(yTable(n, 15), before[(size_t) c.expected[(size_t) n]].yValues[15]);
         }
     }
+
+    // A command-click without a drag moves nothing.
+    ASSERT_TRUE(testing_support::pumpMessagesUntil([this] { return ! editor->isDragAndDropActive(); }));
+    const auto unmoved = stateOf(2);
+    mouse.press(block(2), { 80, 80 }, slotDrag);
+    EXPECT_TRUE(block(2).isSlotDragArmed());
+    mouse.release(block(2), { 80, 80 });
+    EXPECT_FALSE(block(2).isSlotDragArmed());
+    EXPECT_FALSE(editor->isDragAndDropActive());
+    EXPECT_EQ(stateOf(2), unmoved);
 }
 
 TEST_F(EditorFixture, PasteBeforeAnyCopyAppliesTheFreshClipboard)

@@ -30,16 +30,8 @@ RunResult runRenderer(const juce::StringArray& args)
 class Renderer : public ::testing::Test
 {
 protected:
-    juce::TemporaryFile folderHolder;
-    juce::File folder;
-
-    void SetUp() override
-    {
-        folder = folderHolder.getFile();
-        folder.createDirectory();
-    }
-
-    void TearDown() override { folder.deleteRecursively(); }
+    TemporaryFolder temporary;
+    const juce::File folder = temporary.get();
 
     juce::File file(const char* name) const { return folder.getChildFile(name); }
 

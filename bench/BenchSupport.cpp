@@ -6,14 +6,8 @@
 namespace bench_support
 {
 
-void ensureJuceInitialised()
-{
-    static juce::ScopedJuceInitialiser_GUI juce;
-}
-
 std::unique_ptr<QuorvaneAudioProcessor> makeProcessor(double sampleRate, int blockSize, juce::AudioPlayHead* playHead)
 {
-    ensureJuceInitialised();
     auto processor = std::make_unique<QuorvaneAudioProcessor>();
     processor->setPlayHead(playHead);
     processor->setRateAndBufferSizeDetails(sampleRate, blockSize);

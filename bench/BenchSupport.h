@@ -6,6 +6,7 @@
 
 #include <memory>
 
+// The benchmark main keeps a juce::ScopedJuceInitialiser_GUI alive for the whole run.
 namespace bench_support
 {
 
@@ -25,9 +26,6 @@ public:
         return info;
     }
 };
-
-/** Keeps the JUCE runtime alive for the processors the benchmarks create. */
-void ensureJuceInitialised();
 
 std::unique_ptr<QuorvaneAudioProcessor> makeProcessor(double sampleRate, int blockSize, juce::AudioPlayHead* playHead);
 

@@ -38,7 +38,6 @@ BENCHMARK(BM_Effect)->ArgsProduct({ benchmark::CreateDenseRange(0, Quorvane::num
     once in every block. Reported as counters in MB; the timing is meaningless here. */
 void BM_ResidentMemory(benchmark::State& state)
 {
-    ensureJuceInitialised();
     for (auto _ : state)
     {
         const long before = residentKilobytes();
@@ -69,4 +68,14 @@ BENCHMARK(BM_ResidentMemory)->Iterations(1);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // JUCE's runtime must outlive every processor and go before the statics do.
+    juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,5 +1,6 @@
 // quorvane-render: renders a WAV file through the plug-in offline.
 
+#include "editor/PluginEditor.h"
 #include "persistence/XmlFiles.h"
 #include "processor/PluginProcessor.h"
 
@@ -15,6 +16,7 @@ namespace
 {
 
 const char* const usage = R"(usage: quorvane-render [options] INPUT.wav OUTPUT.wav
+       quorvane-render [options] --editor-png FILE [INPUT.wav OUTPUT.wav]
   --list-params          print one line per parameter, tab-separated: index, id, name,
                          min, max, default, text of the default; exit (no files needed)
   --state FILE           restore a state document (a preset file or any XML state document)
@@ -33,6 +35,10 @@ const char* const usage = R"(usage: quorvane-render [options] INPUT.wav OUTPUT.w
                          tempo map) into the blocks at their times: mapped controllers,
                          controller 85 and program changes act as they would in a host
   --midi-map FILE.mpcc   load a MIDI map file before rendering (after --state)
+  --editor-png FILE      write a PNG snapshot of the editor window (after rendering, if files
+                         are given, so that the output display shows the end of the output)
+  --editor-width W       width of that window in pixels, 245..7840 (default 980); the height
+                         follows the 980 x 600 design ratio
 )";
 
 struct RenderError
@@ -85,6 +91,8 @@ struct Options
     bool playHead = true;
     int blockSize = 512;
     double tailSeconds = 0.0;
+    juce::String editorPngPath;
+    int editorWidth = 980;
 };
 
 bool parseNumber(const juce::String& text, double& value)
@@ -185,6 +193,15 @@ Options parseArguments(const juce::StringArray& args)
             if (! parseNumber(next(), options.tailSeconds) || options.tailSeconds < 0.0 || options.tailSeconds > 3600.0)
                 fail("bad --tail value (expected seconds from 0 to 3600)");
         }
+        else if (arg == "--editor-png")
+            options.editorPngPath = next();
+        else if (arg == "--editor-width")
+        {
+            double width = 0.0;
+            if (! parseNumber(next(), width) || width != std::floor(width) || width < 245 || width > 7840)
+                fail("bad --editor-width value (expected a whole number from 245 to 7840)");
+            options.editorWidth = (int) width;
+        }
         else if (arg == "--help" || arg == "-h")
         {
             std::cout << usage;
@@ -197,6 +214,8 @@ Options parseArguments(const juce::StringArray& args)
     }
 
     if (options.listParams)
+        return options;
+    if (options.editorPngPath.isNotEmpty() && positional.isEmpty())
         return options;
     if (positional.size() != 2)
         fail("expected INPUT.wav and OUTPUT.wav");
@@ -359,6 +378,21 @@ void writeOutput(const juce::File& file, const juce::AudioBuffer<float>& audio, 
     }
 }
 
+void writeEditorSnapshot(const juce::File& file, QuorvaneAudioProcessor& processor, int width)
+{
+    const auto image = renderEditorSnapshot(processor, width);
+    const auto temporary = file.getSiblingFile("." + file.getFileName() + ".partial");
+    temporary.deleteFile();
+    bool written = false;
+    if (auto stream = temporary.createOutputStream(); stream != nullptr && ! stream->failedToOpen())
+        written = juce::PNGImageFormat().writeImageToStream(image, *stream) && stream->getStatus().wasOk();
+    if (! written || ! temporary.moveFileTo(file))
+    {
+        temporary.deleteFile();
+        fail("cannot write editor snapshot " + file.getFullPathName());
+    }
+}
+
 void writeState(const juce::File& file, QuorvaneAudioProcessor& processor)
 {
     const auto temporary = file.getSiblingFile("." + file.getFileName() + ".partial");
@@ -377,6 +411,15 @@ int run(const juce::StringArray& args)
     if (options.listParams)
     {
         listParameters(processor);
+        return 0;
+    }
+
+    if (options.inputPath.isEmpty())
+    {
+        applyOptions(processor, options);
+        writeEditorSnapshot(fileFromArgument(options.editorPngPath), processor, options.editorWidth);
+        if (options.saveStatePath.isNotEmpty())
+            writeState(fileFromArgument(options.saveStatePath), processor);
         return 0;
     }
 
@@ -423,6 +466,8 @@ int run(const juce::StringArray& args)
     writeOutput(outputFile, audio, sampleRate);
     if (options.saveStatePath.isNotEmpty())
         writeState(fileFromArgument(options.saveStatePath), processor);
+    if (options.editorPngPath.isNotEmpty())
+        writeEditorSnapshot(fileFromArgument(options.editorPngPath), processor, options.editorWidth);
     return 0;
 }
 

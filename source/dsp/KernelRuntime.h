@@ -230,6 +230,8 @@ inline double curve(double v, double lo, double hi, double e) noexcept
         p = v * v;
     else if (e == 0.5)
         p = std::sqrt(v);
+    else if (e == 1.5)
+        p = v * std::sqrt(v); // within an ulp or two of pow, at a fraction of its cost
     else
         p = std::pow(v, e);
 
@@ -260,6 +262,15 @@ inline double noteToHz(double n) noexcept { return 440.0 * std::exp((n - 69.0) *
 inline double dbToGain(double db) noexcept { return std::pow(10.0, db * 0.05); }
 inline double sign(double v) noexcept { return v < 0.0 ? -1.0 : (v > 0.0 ? 1.0 : 0.0); }
 inline double roundHalfAway(double v) noexcept { return std::round(v); }
+
+/** True when all n values equal the first: lets a kernel take a per-block shortcut. */
+inline bool isConstant(const double* values, int n) noexcept
+{
+    bool same = true;
+    for (int i = 1; i < n; ++i)
+        same &= values[i] == values[0];
+    return same;
+}
 
 //==============================================================================
 // Tempo.

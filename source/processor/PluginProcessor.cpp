@@ -1,5 +1,6 @@
 #include "processor/PluginProcessor.h"
 
+#include "editor/PluginEditor.h"
 #include "persistence/ProgramChangeManager.h"
 #include "persistence/XmlFiles.h"
 
@@ -210,7 +211,13 @@ juce::PropertiesFile::Options QuorvaneAudioProcessor::getSettingsFileOptions()
     juce::PropertiesFile::Options options;
     options.applicationName = "Quorvane";
     options.filenameSuffix = ".prefs";
+   #if JUCE_LINUX
+    // JUCE would put the folder straight into the home directory; ~/.config is where Linux
+    // applications keep their settings.
+    options.folderName = ".config/Velmor_Sonics";
+   #else
     options.folderName = "Velmor_Sonics";
+   #endif
     options.osxLibrarySubFolder = "Application Support";
     options.commonToAllUsers = false;
     options.ignoreCaseOfKeyNames = false;
@@ -239,17 +246,18 @@ void QuorvaneAudioProcessor::ParameterRamp::prepare(double sampleRate, int sampl
     ramp.setSize(1, samplesPerBlock + 32, false, false, false);
 }
 
-const float* QuorvaneAudioProcessor::ParameterRamp::fill(float target, int n)
+void QuorvaneAudioProcessor::ParameterRamp::advance(float target, int n)
 {
     smoother.setTargetValue(target);
-    auto* r = ramp.getWritePointer(0);
     constant = ! smoother.isSmoothing();
     if (constant)
-        juce::FloatVectorOperations::fill(r, smoother.getTargetValue(), n);
-    else
-        for (int i = 0; i < n; ++i)
-            r[i] = smoother.getNextValue();
-    return r;
+    {
+        constantValue = smoother.getTargetValue();
+        return;
+    }
+    auto* r = ramp.getWritePointer(0);
+    for (int i = 0; i < n; ++i)
+        r[i] = smoother.getNextValue();
 }
 
 void QuorvaneAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
@@ -304,6 +312,14 @@ void QuorvaneAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce
     }
 }
 
+void QuorvaneAudioProcessor::applyGain(const ParameterRamp& gain, float* samples, int n)
+{
+    if (! gain.constant)
+        juce::FloatVectorOperations::multiply(samples, gain.ramp.getReadPointer(0), n);
+    else if (gain.constantValue != 1.0f)
+        juce::FloatVectorOperations::multiply(samples, gain.constantValue, n);
+}
+
 void QuorvaneAudioProcessor::renderPiece(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
                                          juce::AudioPlayHead* head)
 {
@@ -312,13 +328,11 @@ void QuorvaneAudioProcessor::renderPiece(juce::AudioBuffer<float>& buffer, juce:
     const int numChannels = juce::jmin(buffer.getNumChannels(), 2);
 
     // Input gain; the dry copy is taken before it.
-    const float* inRamp = inputGain.fill(decibelsToGain(inputGain.value->load(std::memory_order_relaxed)), n);
-    const bool inputUnity = inputGain.constant && inRamp[0] == 1.0f;
+    inputGain.advance(decibelsToGain(inputGain.value->load(std::memory_order_relaxed)), n);
     for (int c = 0; c < numChannels; ++c)
     {
         FVO::copy(dryBuffer.getWritePointer(c), buffer.getReadPointer(c), n);
-        if (! inputUnity)
-            FVO::multiply(buffer.getWritePointer(c), inRamp, n);
+        applyGain(inputGain, buffer.getWritePointer(c), n);
     }
 
     // Program change, then controllers: parameters set here are heard in this block.
@@ -353,51 +367,46 @@ void QuorvaneAudioProcessor::renderPiece(juce::AudioBuffer<float>& buffer, juce:
         for (int c = 0; c < numChannels; ++c)
             dcFilters[(size_t) c].process(buffer.getWritePointer(c), n);
 
-    const float* outRamp = outputGain.fill(decibelsToGain(outputGain.value->load(std::memory_order_relaxed)), n);
-    const bool outputUnity = outputGain.constant && outRamp[0] == 1.0f;
-    float* mixRamp = dryWet.ramp.getWritePointer(0);
-    dryWet.fill(dryWet.value->load(std::memory_order_relaxed) * 0.01f, n);
-    const bool mixMoving = ! dryWet.constant;
-    FVO::clip(mixRamp, mixRamp, 0.0f, 1.0f, n);
+    outputGain.advance(decibelsToGain(outputGain.value->load(std::memory_order_relaxed)), n);
+    dryWet.advance(dryWet.value->load(std::memory_order_relaxed) * 0.01f, n);
+    dryWet.constantValue = juce::jlimit(0.0f, 1.0f, dryWet.constantValue);
+    if (! dryWet.constant)
+        FVO::clip(dryWet.ramp.getWritePointer(0), dryWet.ramp.getReadPointer(0), 0.0f, 1.0f, n);
 
-    // Equal-power crossfade with a polynomial cosine.
+    // Equal-power crossfade with a polynomial cosine; the output display gets the channels' mean.
     const auto poly = [](float x) { return (0.03705f * x * x - 0.4967f) * x * x + 1.0f; };
-    const auto gains = [&poly](float w, float& wetGain, float& dryGain) {
-        const auto a = (float) ((double) w * 1.5707963267948966);
-        const auto b = (float) ((1.0 - (double) w) * 1.5707963267948966);
-        wetGain = poly(b);
-        dryGain = poly(a);
-    };
+    const auto wetGainOf = [&poly](float w) { return poly((float) ((1.0 - (double) w) * 1.5707963267948966)); };
+    const auto dryGainOf = [&poly](float w) { return poly((float) ((double) w * 1.5707963267948966)); };
 
     float* mono = monoMixBuffer.getWritePointer(0);
-    FVO::clear(mono, n);
+    if (numChannels == 0)
+        FVO::clear(mono, n);
     for (int c = 0; c < numChannels; ++c)
     {
         float* wet = buffer.getWritePointer(c);
         const float* dry = dryBuffer.getReadPointer(c);
-        if (! outputUnity)
-            FVO::multiply(wet, outRamp, n);
+        applyGain(outputGain, wet, n);
 
-        if (mixMoving)
+        if (dryWet.constant)
         {
+            const float wetGain = wetGainOf(dryWet.constantValue);
+            const float dryGain = dryGainOf(dryWet.constantValue);
             for (int i = 0; i < n; ++i)
-            {
-                float wetGain, dryGain;
-                gains(mixRamp[i], wetGain, dryGain);
                 wet[i] = wetGain * wet[i] + dryGain * dry[i];
-            }
         }
         else
         {
-            float wetGain, dryGain;
-            gains(mixRamp[0], wetGain, dryGain);
-            if (wetGain != 1.0f)
-                FVO::multiply(wet, wetGain, n);
-            FVO::addWithMultiply(wet, dry, dryGain, n);
+            const float* w = dryWet.ramp.getReadPointer(0);
+            for (int i = 0; i < n; ++i)
+                wet[i] = wetGainOf(w[i]) * wet[i] + dryGainOf(w[i]) * dry[i];
         }
-        FVO::add(mono, wet, n);
+
+        if (c == 0)
+            FVO::copy(mono, wet, n);
+        else
+            FVO::add(mono, wet, n);
     }
-    FVO::multiply(mono, 0.5f, n);
+    FVO::multiply(mono, 1.0f / (float) juce::jmax(1, numChannels), n);
 
     scopeFeed.push(outputScope, mono, n);
 }
@@ -428,7 +437,7 @@ void QuorvaneAudioProcessor::ScopeFeed::push(juce::AudioVisualiserComponent& sco
 //==============================================================================
 juce::AudioProcessorEditor* QuorvaneAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    return new QuorvaneAudioProcessorEditor(*this);
 }
 
 //==============================================================================

@@ -94,11 +94,15 @@ public:
         std::atomic<float>* value = nullptr;
         juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> smoother { 1.0f };
         juce::AudioBuffer<float> ramp { 1, 0 };
-        bool constant = true; // the last fill wrote one value throughout
+
+        // While the smoother rests, the block's value is kept as one number instead of a ramp.
+        bool constant = true;
+        float constantValue = 1.0f;
 
         void prepare(double sampleRate, int samplesPerBlock);
-        /** Sets the target and writes the next n smoother values into the ramp buffer. */
-        const float* fill(float target, int n);
+        /** Sets the target and takes the next n smoother values: into the ramp buffer while it
+            moves, otherwise into constantValue. */
+        void advance(float target, int n);
     };
 
     //==============================================================================
@@ -152,6 +156,7 @@ private:
         void push(juce::AudioVisualiserComponent& scope, const float* samples, int n);
     };
 
+    static void applyGain(const ParameterRamp& gain, float* samples, int n);
     void renderPiece(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, juce::AudioPlayHead* head);
     void readProgramChange(const juce::MidiBuffer& midi) noexcept;
     void loadStartupPreset();

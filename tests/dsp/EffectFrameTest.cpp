@@ -137,3 +137,45 @@ TEST(PanAmp, FadesInAfterReset)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(PanAmp, RestingShortcutMatchesPerSampleMaths)
+{
+    // Once the smoothers settle the kernel takes a per-block shortcut; it must produce what the
+    // per-sample formula gives, sample for sample.
+    Quorvane::GainPanProcessor processor;
+    processor.reset(48000.0, 512);
+    const float x = 0.62f, y = 0.83f;
+    auto settle = makeNoise(512);
+    for (int i = 0; i < 2000; ++i) // far past the point where the smoothers stop moving
+        processor.process(settle, controls(x, y, 512), nullptr);
+
+    const auto& s = processor.getState();
+    const double pan = s.pan, level = s.level;
+    const auto input = makeNoise(512, 1.0f, 21);
+    auto buffer = input;
+    processor.process(buffer, controls(x, y, 512), nullptr);
+
+    const double a = 1.5 * std::pow(level, 1.5);
+    const double gL = pan > 0.5 ? 2.0 * (1.0 - pan) : 1.0;
+    const double gR = pan > 0.5 ? 1.0 : 2.0 * pan;
+    for (int i = 0; i < 512; ++i)
+    {
+        ASSERT_EQ(buffer.getSample(0, i), (float) ((double) input.getSample(0, i) * gL * a)) << i;
+        ASSERT_EQ(buffer.getSample(1, i), (float) ((double) input.getSample(1, i) * gR * a)) << i;
+    }
+}
+
+TEST(ScalarOperations, FastCurveExponentStaysWithinTolerance)
+{
+    for (int i = 0; i <= 10000; ++i)
+    {
+        const double v = i / 10000.0;
+        const double exact = 0.25 + 1.25 * std::pow(v, 1.5);
+        ASSERT_NEAR(Quorvane::curve(v, 0.25, 1.5, 1.5), exact, 1e-12 * std::abs(exact)) << v;
+    }
+}
+
+} // namespace

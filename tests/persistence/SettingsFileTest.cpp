@@ -9,7 +9,7 @@ TEST(SettingsFile, RemembersTheEditorSizeAcrossInstances)
 {
     const auto file = QuorvaneAudioProcessor::getSettingsFileOptions().getDefaultFile();
     EXPECT_EQ(file, juce::File::getSpecialLocation(juce::File::userHomeDirectory)
-                        .getChildFile("Velmor_Sonics/Quorvane.prefs"));
+                        .getChildFile(".config/Velmor_Sonics/Quorvane.prefs"));
     file.deleteFile();
 
     {

@@ -1,0 +1,105 @@
+#include "editor/views/EffectsUIData.h"
+
+#include "gui/tosk_gui.h"
+
+EffectsUIData::EffectsUIData()
+{
+    using P = tosk::gui::VSColourPalette;
+
+    effects.clear();
+    groupColours = { P::purple.withMultipliedBrightness(1.2f), P::teal, P::green.withMultipliedBrightness(0.8f),
+                     P::yellow.withMultipliedBrightness(0.9f), P::red, P::pink };
+    groups.assign(numGroups, {});
+    largestGroupSize = 0;
+
+    struct Row
+    {
+        const char* name;
+        EffectGroups group;
+        int position;
+        const char* description;
+    };
+
+    // Index order is the effect type order of the processor; presets depend on it.
+    static const Row rows[] = {
+        { "THRU", utility, 0, "A dummy processor that lets the signal pass through." },
+        { "PAN AMP", utility, 1,
+          "This processor alters the stereo position and the amplitude of the signal.\n\nX axis : stereo "
+          "position\nY axis : amplitude" },
+        { "PING-PONG", delay, 0, "A tempo-synced ping pong delay.\n\nX axis : delay time\nY axis : effect depth" },
+        { "METALIZER", delay, 1,
+          "A metalizer effect with feedback damping.\n\nX axis : delay time\nY axis : effect depth" },
+        { "RING TRASHER", distortion, 2,
+          "A nasty saturated ring-modulator based on a phase distortion oscillator.\n\nX axis : oscillator "
+          "frequency\nY axis : effect depth" },
+        { "CHORE", modulation, 0, "A chorus effect.\n\nX axis : modulation rate\nY axis : feedback" },
+        { "DRILLA", glitch, 1,
+          "This effect loops small chunks of its input.\n\nX axis : chunk size, proportional to the tempo\nY "
+          "axis : effect depth" },
+        { "PEAK EQ", utility, 2,
+          "A classic single band Equalizer peak filter. This effect boosts the amplitude at the cutoff "
+          "frequency.\n\nX axis : the cutoff frequency of the filter\nY axis : the peak gain and Q at the cutoff "
+          "frequency" },
+        { "NOTCH EQ", utility, 3,
+          "A classic single band Equalizer notch filter. This effect attenuates the amplitude at the cutoff "
+          "frequency.\n\nX axis : the cutoff frequency of the filter\n Y axis : controls the gain and Q at the "
+          "cutoff frequency (lower values attenuate the amplitude)" },
+        { "LPF", filter, 0,
+          "A resonant lowpass filter : the frequencies above the cutoff frequency are attenuated.\n\nX axis : "
+          "cutoff frequency\nY axis : resonance" },
+        { "HPF", filter, 1,
+          "A resonant highpass filter : the frequencies below the cutoff frequency are attenuated.\n\nX axis : "
+          "cutoff frequency\nY axis : resonance" },
+        { "BPF", filter, 2,
+          "A resonant bandpass filter : it emphasizes the frequencies around the cutoff frequency while lowering "
+          "the others.\n\nX axis : cutoff frequency\nY axis : resonance" },
+        { "SCREAMO", filter, 3,
+          "A resonant lowpass filter with a much more aggressive sound than the regular LPF : the frequencies "
+          "above the cutoff frequency are attenuated.\n\nX axis : cutoff frequency\nY axis : resonance" },
+        { "BOT DELAY", delay, 2,
+          "A tempo-synced delay with a some pitch-shifting in the feedback path.\n\nX axis : delay time\nY axis : "
+          "effect depth" },
+        { "LOFI", distortion, 3,
+          "This processor applies bit crushing and samplerate reduction to the signal.\n\nX axis : samplerate "
+          "reduction amount\nY axis : bit depth" },
+        { "VERB", delay, 3, "A reverberation effect.\n\nX axis : reverberation time\nY axis : effect mix" },
+        { "PITCHA", glitch, 0,
+          "A simple pitch-shifter.\n\nX axis : pitch in the range -12 to +12 semitones\nY axis : effect mix" },
+        { "RING", modulation, 2,
+          "This processor applies ring-modulation to the signal.\n\nX axis : modulation oscillator frequency\nY "
+          "axis : effect mix" },
+        { "PHASED", modulation, 1, "A phase shifter.\n\nX axis : frequency\nY axis : feedback" },
+        { "SATURATE", distortion, 0, "A regular saturation effect.\n\nX axis : drive amount\nY axis : effect mix" },
+        { "FOLD", distortion, 1, "A foldover distortion.\n\nX axis : drive amount\nY axis : effect mix" },
+        { "TRANSIENT", glitch, 2,
+          "This processor keeps only the transients of the input signal.\nThis effect works best on percussive "
+          "sounds.\n\nX axis : envelope release time\nY axis : detection sensitivity" },
+        { "VOWEL", modulation, 3, "A formant filter.\n\nX axis : vowel\nY axis : bandwidth" },
+        { "SPECTRE", glitch, 3, "A weird frequency mangler.\n\nX axis : fundamental frequency\nY axis : delay times" },
+    };
+
+    for (const auto& row : rows)
+    {
+        effects.emplace_back(row.name, row.group, row.position);
+        effects.back().description = row.description;
+    }
+
+    std::vector<int> counts(numGroups, 0);
+    for (const auto& effect : effects)
+        ++counts[(size_t) effect.group];
+
+    for (size_t g = 0; g < groups.size(); ++g)
+    {
+        groups[g].resize((size_t) counts[g]);
+        largestGroupSize = juce::jmax(largestGroupSize, counts[g]);
+    }
+
+    for (size_t i = 0; i < effects.size(); ++i)
+        groups[(size_t) effects[i].group][(size_t) effects[i].position] = (int) i;
+}
+
+juce::Colour EffectsUIData::colourOf(int effectType) const
+{
+    const auto row = (size_t) juce::jlimit(0, (int) effects.size() - 1, effectType);
+    return groupColours[(size_t) effects[row].group];
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "gui/QuorvaneColorScheme.h"
+#include "gui/tosk_gui.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+/** The bottom strip: word mark, the preset name between previous and next buttons, the
+    configuration menu button and the maker's logo. Passive: the controllers listen. */
+class FooterView : public juce::Component
+{
+public:
+    FooterView();
+
+    void paint(juce::Graphics&) override;
+    void resized() override;
+
+    juce::SharedResourcePointer<QuorvaneColorScheme> colourScheme;
+    juce::TextButton presetNameButton;
+    std::unique_ptr<tosk::gui::IconButtonControl> previousButton, nextButton, menuButton;
+
+private:
+    std::unique_ptr<juce::Drawable> wordMark, makerLogo;
+    juce::Rectangle<float> wordMarkArea, makerLogoArea;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(FooterView)
+};

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "editor/views/RandomizerView.h"
+#include "gui/QuorvaneColorScheme.h"
+
+#include <juce_audio_utils/juce_audio_utils.h>
+
+/** The strip above the footer: randomizer on the left, the output display in the middle and
+    the "MASTER" knobs on the right. The display is owned (and fed) elsewhere and only shown here. */
+class GlobalView : public juce::Component
+{
+public:
+    /** A rotary knob with its name above it. */
+    struct NamedKnob
+    {
+        void initialize(juce::Component& parent, bool bipolar, juce::Colour knobColour, juce::Colour textColour,
+                        const juce::String& name);
+
+        juce::Slider slider;
+        juce::Label label;
+    };
+
+    explicit GlobalView(juce::AudioVisualiserComponent& outputDisplay);
+    ~GlobalView() override;
+
+    void paint(juce::Graphics&) override;
+    void resized() override;
+
+    juce::SharedResourcePointer<QuorvaneColorScheme> colourScheme;
+    juce::AudioVisualiserComponent* outputDisplay;
+    RandomizerView randomizerView;
+    NamedKnob inputKnob, outputKnob, dryWetKnob;
+
+private:
+    juce::Rectangle<int> masterArea;
+    juce::Rectangle<int> displayArea;
+    juce::Label randomLabel;
+    juce::Label masterLabel;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(GlobalView)
+};

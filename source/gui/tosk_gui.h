@@ -1,0 +1,88 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+namespace tosk::gui
+{
+
+/** Named colours of the maker's GUI kit. */
+struct VSColourPalette
+{
+    static inline const juce::Colour blue { 0xff2660a4 };
+    static inline const juce::Colour green { 0xff77ff94 };
+    static inline const juce::Colour yellow { 0xfffdca40 };
+    static inline const juce::Colour red { 0xffee6c4d };
+    static inline const juce::Colour teal { 0xff28afb0 };
+    static inline const juce::Colour pink { 0xffd14081 };
+    static inline const juce::Colour purple { 0xff6564db };
+    static inline const juce::Colour grey { 0xff5f5f5f };
+    static inline const juce::Colour lightGrey { 0xff8f8f8f };
+    static inline const juce::Colour mediumGrey { 0xff343434 };
+    static inline const juce::Colour darkGrey { 0xff191919 };
+};
+
+//==============================================================================
+/** Flat dark look: buttons with a one-pixel shadow, pie-style knobs, thin linear sliders.
+    Sliders and knobs read the component property "bipolar" (1 = value drawn from the middle). */
+class VSLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    VSLookAndFeel();
+
+    /** Used for the increment and decrement buttons of sliders: invisible but clickable. */
+    class TransparentButton : public juce::TextButton
+    {
+    public:
+        void paint(juce::Graphics&) override {}
+    };
+
+    void drawButtonBackground(juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
+                              bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    juce::Font getTextButtonFont(juce::TextButton&, int buttonHeight) override;
+    void drawBubble(juce::Graphics&, juce::BubbleComponent&, const juce::Point<float>& tip,
+                    const juce::Rectangle<float>& body) override;
+    juce::Font getPopupMenuFont() override;
+    void drawComboBox(juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY,
+                      int buttonW, int buttonH, juce::ComboBox&) override;
+    juce::Font getComboBoxFont(juce::ComboBox&) override;
+    void drawLinearSlider(juce::Graphics&, int x, int y, int width, int height, float sliderPos, float minSliderPos,
+                          float maxSliderPos, juce::Slider::SliderStyle, juce::Slider&) override;
+    void drawRotarySlider(juce::Graphics&, int x, int y, int width, int height, float sliderPosProportional,
+                          float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
+    juce::Button* createSliderButton(juce::Slider&, bool isIncrement) override;
+    juce::Label* createSliderTextBox(juce::Slider&) override;
+    juce::Font getSliderPopupFont(juce::Slider&) override;
+    juce::Slider::SliderLayout getSliderLayout(juce::Slider&) override;
+    void drawTooltip(juce::Graphics&, const juce::String& text, int width, int height) override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VSLookAndFeel)
+};
+
+//==============================================================================
+/** A button showing a white icon, and the same icon in the look and feel's
+    TextButton::textColourOnId colour while pressed or disabled. */
+class IconButtonControl : public juce::DrawableButton
+{
+public:
+    IconButtonControl(std::unique_ptr<juce::Drawable> normal, std::unique_ptr<juce::Drawable> highlight);
+
+    /** Convenience: both drawings parsed from the same SVG data. */
+    static std::unique_ptr<IconButtonControl> fromSvg(const void* data, size_t size);
+
+    void lookAndFeelChanged() override;
+
+    juce::Colour getHighlightColour() const { return highlightColour; }
+
+private:
+    void applyImages();
+
+    std::unique_ptr<juce::Drawable> normalImage, highlightImage;
+    juce::Colour highlightColour;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(IconButtonControl)
+};
+
+} // namespace tosk::gui

@@ -1,0 +1,376 @@
+// Loads the built VST3 (by bundle path) and LV2 (by URI) through JUCE's hosting classes and
+// checks what a host sees: identity, parameters, audio and state. Nothing here links the
+// plug-in's own code, so faults in the format wrappers, bundles and manifests show up too.
+
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+const juce::String lv2Uri { "https://velmorsonics.example.com/plugins/quorvane" };
+
+//==============================================================================
+class PluginHost
+{
+public:
+    PluginHost()
+    {
+        // The LV2 world wants absolute directories: a relative search path crashes lilv.
+        const auto lv2Bundle = juce::File(QUORVANE_LV2_BINARY).getParentDirectory();
+        lv2.searchPathsForPlugins(juce::FileSearchPath(lv2Bundle.getParentDirectory().getFullPathName()), true,
+                                  false);
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> load(const std::string& formatName)
+    {
+        juce::OwnedArray<juce::PluginDescription> found;
+        juce::AudioPluginFormat* format = nullptr;
+
+        if (formatName == "VST3")
+        {
+            // Contents/x86_64-linux/Quorvane.so inside the bundle
+            const auto bundle = juce::File(QUORVANE_VST3_BINARY).getParentDirectory().getParentDirectory()
+                                    .getParentDirectory();
+            format = &vst3;
+            vst3.findAllTypesForFile(found, bundle.getFullPathName());
+        }
+        else
+        {
+            format = &lv2;
+            lv2.findAllTypesForFile(found, lv2Uri);
+        }
+
+        if (found.size() != 1)
+        {
+            ADD_FAILURE() << formatName << ": expected one plug-in, found " << found.size();
+            return {};
+        }
+
+        juce::String error;
+        auto instance = format->createInstanceFromDescription(*found[0], sampleRate, blockSize, error);
+
+        if (instance == nullptr)
+            ADD_FAILURE() << formatName << ": " << error;
+
+        return instance;
+    }
+
+private:
+    juce::VST3PluginFormat vst3;
+    juce::LV2PluginFormat lv2;
+};
+
+PluginHost* pluginHost = nullptr;
+
+//==============================================================================
+struct ExpectedParameter
+{
+    std::string id, name, defaultText;
+};
+
+// Creation order, which is the order a VST3 host shows.
+std::vector<ExpectedParameter> expectedParameters()
+{
+    static const char* const blockParameters[][3] = {
+        { "x_ctl_", "X", "0" },
+        { "y_ctl_", "Y", "0" },
+        { "fx_type_ctl_", "Type", "0" },
+        { "bypass_", "Bypass", "0" },
+        { "x_seq_active_", "X Seq Active", "0" },
+        { "x_seq_divisions_", "X Seq Rate", "16" },
+        { "x_seq_steps_", "X Seq Steps", "16" },
+        { "x_seq_direction_", "X Seq Direction", "0" },
+        { "y_seq_active_", "Y Seq Active", "0" },
+        { "y_seq_divisions_", "Y Seq Rate", "16" },
+        { "y_seq_steps_", "Y Seq Steps", "16" },
+        { "y_seq_direction_", "Y Seq Direction", "0" },
+    };
+    std::vector<ExpectedParameter> expected;
+
+    for (int block = 0; block < 6; ++block)
+        for (const auto& [id, suffix, defaultText] : blockParameters)
+            expected.push_back({ id + std::to_string(block), "FX " + std::to_string(block + 1) + " " + suffix,
+                                 defaultText });
+
+    expected.push_back({ "Input_Amp", "Input Amp", "0" });
+    expected.push_back({ "Output_Amp", "Output Amp", "0" });
+    expected.push_back({ "Dry_Wet", "Dry/Wet", "100" });
+    return expected;
+}
+
+// The id a host stores automation and presets against. The VST3 wrapper hashes the string id.
+juce::String hostIdOf(const std::string& format, const std::string& id)
+{
+    if (format == "VST3")
+        return juce::String((juce::uint32) juce::String(id).hashCode() & 0x7fffffffu);
+
+    // JUCE's LV2 host marks parameters that are identified by URI rather than by port symbol.
+    return "des:" + lv2Uri + ":" + id;
+}
+
+// The plug-in's own parameters; both wrappers add a host bypass of their own, which the host
+// reports as its bypass parameter.
+std::vector<juce::AudioProcessorParameter*> pluginParameters(juce::AudioPluginInstance& plugin)
+{
+    std::vector<juce::AudioProcessorParameter*> result;
+
+    for (auto* parameter : plugin.getParameters())
+        if (parameter != plugin.getBypassParameter())
+            result.push_back(parameter);
+
+    return result;
+}
+
+juce::AudioProcessorParameter* findParameter(juce::AudioPluginInstance& plugin, const juce::String& name)
+{
+    for (auto* parameter : pluginParameters(plugin))
+        if (parameter->getName(100) == name)
+            return parameter;
+
+    ADD_FAILURE() << "no parameter named " << name;
+    return nullptr;
+}
+
+using Settings = std::vector<std::pair<const char*, float>>;
+
+// Values in the parameter's own units. Both hosts turn text into a normalised value the way the
+// plug-in declares its range, which differs between the formats for skewed ranges.
+void setParameters(juce::AudioPluginInstance& plugin, const Settings& settings)
+{
+    for (const auto& [name, value] : settings)
+        if (auto* parameter = findParameter(plugin, name))
+            parameter->setValue(parameter->getValueForText(juce::String(value)));
+}
+
+//==============================================================================
+void render(juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& buffer)
+{
+    juce::MidiBuffer midi;
+
+    for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
+    {
+        juce::AudioBuffer<float> block(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
+                                       std::min(blockSize, buffer.getNumSamples() - start));
+        plugin.processBlock(block, midi);
+    }
+}
+
+// Both hosts hand parameter changes and restored state to the plug-in with the next process
+// call, so a block has to run before the plug-in reflects them.
+void processSilence(juce::AudioPluginInstance& plugin)
+{
+    juce::AudioBuffer<float> silence(2, blockSize);
+    silence.clear();
+    render(plugin, silence);
+}
+
+//==============================================================================
+class HostedPlugin : public ::testing::TestWithParam<std::string>
+{
+protected:
+    void SetUp() override
+    {
+        plugin = pluginHost->load(GetParam());
+        ASSERT_NE(plugin, nullptr);
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+};
+
+TEST_P(HostedPlugin, IdentityAndStereoBuses)
+{
+    EXPECT_EQ(plugin->getName(), "Quorvane");
+    EXPECT_TRUE(plugin->acceptsMidi());
+    EXPECT_FALSE(plugin->producesMidi());
+
+    ASSERT_EQ(plugin->getBusCount(true), 1);
+    ASSERT_EQ(plugin->getBusCount(false), 1);
+    EXPECT_EQ(plugin->getChannelLayoutOfBus(true, 0), juce::AudioChannelSet::stereo());
+    EXPECT_EQ(plugin->getChannelLayoutOfBus(false, 0), juce::AudioChannelSet::stereo());
+
+    const auto mono = juce::AudioChannelSet::mono();
+    const auto stereo = juce::AudioChannelSet::stereo();
+    const struct
+    {
+        juce::AudioChannelSet in, out;
+        bool supported;
+    } layouts[] = { { stereo, stereo, true }, { mono, mono, false }, { mono, stereo, false } };
+
+    for (const auto& layout : layouts)
+    {
+        juce::AudioProcessor::BusesLayout requested;
+        requested.inputBuses.add(layout.in);
+        requested.outputBuses.add(layout.out);
+        EXPECT_EQ(plugin->checkBusesLayoutSupported(requested), layout.supported)
+            << layout.in.getDescription() << " in, " << layout.out.getDescription() << " out";
+    }
+}
+
+TEST_P(HostedPlugin, ParametersFollowTheIdAndNameScheme)
+{
+    const auto expected = expectedParameters();
+    const auto parameters = pluginParameters(*plugin);
+    ASSERT_EQ(parameters.size(), 75u);
+
+    // JUCE's LV2 host lists parameters sorted by URI, so match them by id there.
+    std::map<juce::String, juce::AudioProcessorParameter*> byHostId;
+    for (auto* parameter : parameters)
+        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(parameter))
+            byHostId[hosted->getParameterID()] = parameter;
+
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        const auto& row = expected[i];
+        SCOPED_TRACE(row.id);
+        const auto found = byHostId.find(hostIdOf(GetParam(), row.id));
+        ASSERT_NE(found, byHostId.end());
+        auto* parameter = found->second;
+
+        if (GetParam() == "VST3")
+        {
+            EXPECT_EQ(parameter, parameters[i]);
+        }
+
+        EXPECT_EQ(parameter->getName(100), juce::String(row.name));
+
+        const auto defaultValue = parameter->getValueForText(row.defaultText);
+        EXPECT_NEAR(parameter->getDefaultValue(), defaultValue, 1.0e-4);
+        EXPECT_NEAR(parameter->getValue(), defaultValue, 1.0e-4);
+    }
+}
+
+//==============================================================================
+struct AudioCase
+{
+    const char* description;
+    Settings settings;
+    double expectedGainDb;
+};
+
+// The default chain passes audio through; a 1 kHz tone is far above the DC blocker.
+const AudioCase audioCases[] = {
+    { "default chain", {}, 0.0 },
+    { "Output Amp -6 dB", { { "Output Amp", -6.0f } }, -6.0 },
+    { "Input Amp -12 dB", { { "Input Amp", -12.0f } }, -12.0 },
+    // Equal-power mix of two equal signals: each path at about 0.7077.
+    { "Dry/Wet 50 %", { { "Dry/Wet", 50.0f } }, 3.02 },
+    // The output gain acts on the processed path only.
+    { "Dry/Wet 0 % with Output Amp -20 dB", { { "Dry/Wet", 0.0f }, { "Output Amp", -20.0f } }, 0.0 },
+};
+
+double rmsDb(const juce::AudioBuffer<float>& buffer, int channel, int start)
+{
+    return juce::Decibels::gainToDecibels((double) buffer.getRMSLevel(channel, start, buffer.getNumSamples() - start),
+                                          -200.0);
+}
+
+TEST_P(HostedPlugin, ProcessesASineAsParametersSay)
+{
+    // Different levels per channel catch swapped or merged channels.
+    const float amplitudes[] = { 0.5f, 0.2f };
+    const int numSamples = (int) sampleRate / 2;
+    const int measureFrom = numSamples / 2; // after the 60 ms ramps and the DC blocker's settling
+
+    juce::AudioBuffer<float> input(2, numSamples);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < numSamples; ++i)
+            input.setSample(c, i,
+                            amplitudes[c]
+                                * (float) std::sin(juce::MathConstants<double>::twoPi * 1000.0 * i / sampleRate));
+
+    for (const auto& testCase : audioCases)
+    {
+        SCOPED_TRACE(testCase.description);
+        auto instance = pluginHost->load(GetParam());
+        ASSERT_NE(instance, nullptr);
+        instance->prepareToPlay(sampleRate, blockSize);
+        setParameters(*instance, testCase.settings);
+
+        auto output = input;
+        render(*instance, output);
+
+        for (int c = 0; c < 2; ++c)
+            EXPECT_NEAR(rmsDb(output, c, measureFrom) - rmsDb(input, c, measureFrom), testCase.expectedGainDb, 0.05)
+                << "channel " << c;
+    }
+}
+
+//==============================================================================
+TEST_P(HostedPlugin, StateRoundTripsIntoAFreshInstance)
+{
+    const Settings changes = { { "FX 1 X", 0.25f },           { "FX 3 Type", 5.0f },     { "FX 4 Bypass", 1.0f },
+                               { "FX 2 X Seq Steps", 8.0f },   { "FX 6 Y Seq Direction", 2.0f },
+                               { "Output Amp", -12.0f },       { "Dry/Wet", 40.0f } };
+
+    plugin->prepareToPlay(sampleRate, blockSize);
+    setParameters(*plugin, changes);
+    processSilence(*plugin);
+
+    for (const auto& [name, value] : changes)
+    {
+        if (auto* parameter = findParameter(*plugin, name))
+        {
+            ASSERT_NEAR(parameter->getValue(), parameter->getValueForText(juce::String(value)), 1.0e-4) << name;
+        }
+    }
+
+    juce::MemoryBlock state;
+    plugin->getStateInformation(state);
+    ASSERT_GT(state.getSize(), 0u);
+
+    auto restored = pluginHost->load(GetParam());
+    ASSERT_NE(restored, nullptr);
+    restored->prepareToPlay(sampleRate, blockSize);
+    restored->setStateInformation(state.getData(), (int) state.getSize());
+    processSilence(*restored);
+
+    const auto original = pluginParameters(*plugin);
+    const auto copy = pluginParameters(*restored);
+    ASSERT_EQ(copy.size(), original.size());
+
+    for (size_t i = 0; i < original.size(); ++i)
+        EXPECT_NEAR(copy[i]->getValue(), original[i]->getValue(), 1.0e-4) << original[i]->getName(100);
+
+    // Saving again gives the same document: nothing outside the parameters was lost either.
+    juce::MemoryBlock stateAgain;
+    restored->getStateInformation(stateAgain);
+    EXPECT_EQ(stateAgain, state);
+}
+
+std::string formatName(const ::testing::TestParamInfo<std::string>& info) { return info.param; }
+
+INSTANTIATE_TEST_SUITE_P(Formats, HostedPlugin, ::testing::Values("VST3", "LV2"), formatName);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+
+    // The LV2 host also scans ~/.lv2, where an installed copy with the same URI would shadow the
+    // bundle under test, and the plug-in keeps its settings under the home: use an empty one.
+    const auto home = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                          .getNonexistentChildFile("quorvane-host-home", "");
+    home.createDirectory();
+    setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
+
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        PluginHost host;
+        pluginHost = &host;
+        result = RUN_ALL_TESTS();
+        pluginHost = nullptr;
+    }
+    home.deleteRecursively();
+    return result;
+}

@@ -31,14 +31,14 @@ const char* const usage = R"(usage: quorvane-render [options] INPUT.wav OUTPUT.w
   --tail SECONDS         append this much silence to the input (default 0)
   --save-state FILE      after rendering, write the state document (with MIDI map and view
                          modes) as XML
-  --editor-png FILE      write a PNG snapshot of the editor window (after rendering, if files
-                         are given, so that the output display shows the end of the output)
-  --editor-width W       width of that window in pixels, 245..7840 (default 980); the height
-                         follows the 980 x 600 design ratio
   --midi FILE.mid        feed the events of a standard MIDI file (format 0 or 1, with its
                          tempo map) into the blocks at their times: mapped controllers,
                          controller 85 and program changes act as they would in a host
   --midi-map FILE.mpcc   load a MIDI map file before rendering (after --state)
+  --editor-png FILE      write a PNG snapshot of the editor window (after rendering, if files
+                         are given, so that the output display shows the end of the output)
+  --editor-width W       width of that window in pixels, 245..7840 (default 980); the height
+                         follows the 980 x 600 design ratio
 )";
 
 struct RenderError

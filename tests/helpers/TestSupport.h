@@ -81,6 +81,22 @@ void renderMidiBlock(QuorvaneAudioProcessor& processor, std::initializer_list<ju
     timeout passes; returns done(). */
 bool runMessageLoopUntil(const std::function<bool()>& done, int timeoutMilliseconds = 2000);
 
+/** A new empty folder for one test, deleted with everything in it when the object goes. */
+class TemporaryFolder
+{
+public:
+    TemporaryFolder();
+    ~TemporaryFolder();
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+    const juce::File& get() const { return folder; }
+
+private:
+    juce::TemporaryFile holder;
+    juce::File folder;
+};
+
 /** Empties the per-user presets folder and its program-change folder on construction and on
     destruction, so that a test sees only the preset files it writes (processors load the
     default preset from there at construction). */

@@ -268,6 +268,11 @@ TEST_F(CCMapper, ControllerNumbersFromFiles)
 
 TEST_F(CCMapper, TravelsInTheHostStateButNotInPresets)
 {
+    const auto empty = processor->saveState(true, true);
+    ASSERT_EQ(empty->getNumChildElements(), 4);
+    EXPECT_EQ(empty->getChildElement(3)->getTagName(), "Quorvane_MIDI_MAP");
+    EXPECT_EQ(empty->getChildElement(3)->getNumChildElements(), 0);
+
     learn("x_ctl_2", 11);
     juce::MemoryBlock hostState;
     processor->getStateInformation(hostState);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 using namespace quorvane;
+using testing_support::TemporaryFolder;
 
 namespace
 {
@@ -16,15 +17,8 @@ namespace
 class XmlFiles : public ::testing::Test
 {
 protected:
-    juce::TemporaryFile folderHolder;
-    juce::File folder;
-
-    void SetUp() override
-    {
-        folder = folderHolder.getFile();
-        folder.createDirectory();
-    }
-    void TearDown() override { folder.deleteRecursively(); }
+    TemporaryFolder temporary;
+    const juce::File folder = temporary.get();
 
     juce::File writeBytes(const char* name, const std::string& bytes) const
     {

@@ -30,16 +30,8 @@ RunResult runRenderer(const juce::StringArray& args)
 class Renderer : public ::testing::Test
 {
 protected:
-    juce::TemporaryFile folderHolder;
-    juce::File folder;
-
-    void SetUp() override
-    {
-        folder = folderHolder.getFile();
-        folder.createDirectory();
-    }
-
-    void TearDown() override { folder.deleteRecursively(); }
+    TemporaryFolder temporary;
+    const juce::File folder = temporary.get();
 
     juce::File file(const char* name) const { return folder.getChildFile(name); }
 
@@ -169,45 +161,6 @@ TEST_F(Renderer, ErrorsExitNonZeroWithoutOutput)
     }
 }
 
-TEST_F(Renderer, EditorSnapshot)
-{
-    const auto png = file("editor.png");
-    auto load = [&] { return juce::ImageFileFormat::loadFrom(png); };
-
-    auto r = runRenderer({ "--editor-png", png.getFullPathName() });
-    ASSERT_EQ(r.exitCode, 0) << r.output;
-    const auto defaults = load();
-    EXPECT_EQ(defaults.getWidth(), 980);
-    EXPECT_EQ(defaults.getHeight(), 600);
-
-    // --set reaches the editor: the DRY/WET knob (40 x 40 at 902, 466) fills its left half
-    // at 0 % and not at 100 %.
-    r = runRenderer({ "--set", "Dry_Wet=0", "--editor-png", png.getFullPathName() });
-    ASSERT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_NE(load().getPixelAt(905, 486), defaults.getPixelAt(905, 486));
-
-    // With files the audio is rendered too; the width sets the scale.
-    const auto input = writeInput("in.wav", makeSine(440.0, 44100.0, 4410));
-    r = runRenderer({ "--editor-png", png.getFullPathName(), "--editor-width", "1960", input.getFullPathName(),
-                      file("out.wav").getFullPathName() });
-    ASSERT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_TRUE(readWav(file("out.wav")).valid);
-    EXPECT_EQ(load().getWidth(), 1960);
-    EXPECT_EQ(load().getHeight(), 1200);
-
-    png.deleteFile();
-    for (const char* width : { "244", "7841", "wide", "980.5" })
-    {
-        r = runRenderer({ "--editor-png", png.getFullPathName(), "--editor-width", width });
-        EXPECT_EQ(r.exitCode, 1) << width;
-        EXPECT_TRUE(r.output.contains("bad --editor-width")) << r.output;
-        EXPECT_FALSE(png.exists()) << width;
-    }
-    r = runRenderer({ "--editor-png", folder.getChildFile("no/such/dir/e.png").getFullPathName() });
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(r.output.contains("cannot write editor snapshot")) << r.output;
-}
-
 //==============================================================================
 // MIDI files and maps
 
@@ -318,6 +271,45 @@ TEST_F(Renderer, MidiOptionErrors)
         EXPECT_TRUE(r.output.contains(c.message)) << c.what << ": " << r.output;
         EXPECT_FALSE(file("out.wav").exists()) << c.what;
     }
+}
+
+TEST_F(Renderer, EditorSnapshot)
+{
+    const auto png = file("editor.png");
+    auto load = [&] { return juce::ImageFileFormat::loadFrom(png); };
+
+    auto r = runRenderer({ "--editor-png", png.getFullPathName() });
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const auto defaults = load();
+    EXPECT_EQ(defaults.getWidth(), 980);
+    EXPECT_EQ(defaults.getHeight(), 600);
+
+    // --set reaches the editor: the DRY/WET knob (40 x 40 at 902, 466) fills its left half
+    // at 0 % and not at 100 %.
+    r = runRenderer({ "--set", "Dry_Wet=0", "--editor-png", png.getFullPathName() });
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(load().getPixelAt(905, 486), defaults.getPixelAt(905, 486));
+
+    // With files the audio is rendered too; the width sets the scale.
+    const auto input = writeInput("in.wav", makeSine(440.0, 44100.0, 4410));
+    r = runRenderer({ "--editor-png", png.getFullPathName(), "--editor-width", "1960", input.getFullPathName(),
+                      file("out.wav").getFullPathName() });
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(readWav(file("out.wav")).valid);
+    EXPECT_EQ(load().getWidth(), 1960);
+    EXPECT_EQ(load().getHeight(), 1200);
+
+    png.deleteFile();
+    for (const char* width : { "244", "7841", "wide", "980.5" })
+    {
+        r = runRenderer({ "--editor-png", png.getFullPathName(), "--editor-width", width });
+        EXPECT_EQ(r.exitCode, 1) << width;
+        EXPECT_TRUE(r.output.contains("bad --editor-width")) << r.output;
+        EXPECT_FALSE(png.exists()) << width;
+    }
+    r = runRenderer({ "--editor-png", folder.getChildFile("no/such/dir/e.png").getFullPathName() });
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.output.contains("cannot write editor snapshot")) << r.output;
 }
 
 } // namespace

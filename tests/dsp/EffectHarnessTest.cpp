@@ -29,20 +29,24 @@ const EffectCase effectCases[] = {
     { Quorvane::ringTrasher, "RING_TRASHER", 8.0f },
     { Quorvane::chore, "CHORE", 8.0f },
     { Quorvane::drilla, "DRILLA", 8.0f },
-    { Quorvane::peakEQ, "PEAK_EQ", 8.0f },
-    { Quorvane::notchEQ, "NOTCH_EQ", 8.0f },
+    { Quorvane::peakEQ, "PEAK_EQ", 1.0f },       // ends in a tanh
+    { Quorvane::notchEQ, "NOTCH_EQ", 1.0f },     // ends in a tanh
+    // The low- and high-pass taps are not saturated themselves: the tanh holds the band state
+    // within 1, but below about 32 kHz the top cutoff sits next to Nyquist, where the loop rings
+    // on its own. The worst seen over squares, noise and impulses at 22.05 to 192 kHz is 4.3,
+    // under 2 from 32 kHz up; 8 leaves twice that.
     { Quorvane::lowpass, "LPF", 8.0f },
     { Quorvane::highpass, "HPF", 8.0f },
-    { Quorvane::bandpass, "BPF", 8.0f },
-    { Quorvane::screamo, "SCREAMO", 8.0f },
+    { Quorvane::bandpass, "BPF", 1.0f },         // the saturated band state itself
+    { Quorvane::screamo, "SCREAMO", 1.0f },      // ends in a tanh
     { Quorvane::botDelay, "BOT_DELAY", 8.0f },
-    { Quorvane::lofi, "LOFI", 8.0f },
+    { Quorvane::lofi, "LOFI", 1.25f },           // the quantiser adds at most a quarter step (1/4 at Y = 0)
     { Quorvane::verb, "VERB", 8.0f },
     { Quorvane::pitcha, "PITCHA", 8.0f },
     { Quorvane::ring, "RING", 8.0f },
     { Quorvane::phased, "PHASED", 8.0f },
-    { Quorvane::saturate, "SATURATE", 8.0f },
-    { Quorvane::fold, "FOLD", 8.0f },
+    { Quorvane::saturate, "SATURATE", 1.0f },    // blends input and tanh by a mix within [0, 1]
+    { Quorvane::fold, "FOLD", 1.0f },            // blends input and sine by a mix within [0, 1]
     { Quorvane::transient, "TRANSIENT", 8.0f },
     { Quorvane::vowel, "VOWEL", 8.0f },
     { Quorvane::spectre, "SPECTRE", 8.0f },

@@ -69,6 +69,26 @@ juce::AudioBuffer<float> makeConstant(float value, int numSamples, int numChanne
     return b;
 }
 
+juce::AudioBuffer<float> makeControls(float x, float y, int numSamples)
+{
+    juce::AudioBuffer<float> c(2, numSamples);
+    juce::FloatVectorOperations::fill(c.getWritePointer(0), x, numSamples);
+    juce::FloatVectorOperations::fill(c.getWritePointer(1), y, numSamples);
+    return c;
+}
+
+void processEffect(Quorvane::EffectProcessor& effect, juce::AudioBuffer<float>& buffer, float x, float y,
+                   int blockSize)
+{
+    const auto controls = makeControls(x, y, blockSize);
+    for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
+    {
+        const int len = juce::jmin(blockSize, buffer.getNumSamples() - start);
+        juce::AudioBuffer<float> piece(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, len);
+        effect.process(piece, controls, nullptr);
+    }
+}
+
 float peak(const juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
 {
     if (numSamples < 0)
@@ -140,6 +160,20 @@ bool writeWav(const juce::File& file, const juce::AudioBuffer<float>& buffer, do
     std::unique_ptr<juce::AudioFormatWriter> writer(
         format.createWriterFor(stream.release(), sampleRate, (unsigned int) buffer.getNumChannels(), 32, {}, 0));
     return writer != nullptr && writer->writeFromAudioSampleBuffer(buffer, 0, buffer.getNumSamples());
+}
+
+RenderToolResult runRenderTool(const juce::StringArray& args)
+{
+    juce::StringArray command { QUORVANE_RENDER_PATH };
+    command.addArray(args);
+    juce::ChildProcess process;
+    RenderToolResult result;
+    if (! process.start(command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return result;
+    result.output = process.readAllProcessOutput();
+    process.waitForProcessToFinish(60000);
+    result.exitCode = (int) process.getExitCode();
+    return result;
 }
 
 void setParameter(QuorvaneAudioProcessor& processor, const juce::String& id, float value)

@@ -3,6 +3,7 @@
 // Shared helpers of the test suite: signal generators, a fake play head, WAV reading and
 // small conveniences around the processor.
 
+#include "dsp/EffectProcessor.h"
 #include "processor/PluginProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -34,6 +35,16 @@ bool allFinite(const juce::AudioBuffer<float>& buffer);
 bool identical(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b);
 
 //==============================================================================
+// Effect processors on their own.
+
+/** The control buffer an effect block hands its effect: X in channel 0, Y in channel 1. */
+juce::AudioBuffer<float> makeControls(float x, float y, int numSamples);
+
+/** Runs an effect processor over the whole buffer in place, in blocks, with X and Y held. */
+void processEffect(Quorvane::EffectProcessor& effect, juce::AudioBuffer<float>& buffer, float x, float y,
+                   int blockSize = 512);
+
+//==============================================================================
 /** A play head whose answers the test sets; time advances only when the test says so. */
 class FakePlayHead : public juce::AudioPlayHead
 {
@@ -58,6 +69,16 @@ struct WavData
 
 WavData readWav(const juce::File& file);
 bool writeWav(const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate);
+
+//==============================================================================
+struct RenderToolResult
+{
+    int exitCode = -1;
+    juce::String output; // standard output and error together
+};
+
+/** Runs the built quorvane-render with the given arguments and waits for it. */
+RenderToolResult runRenderTool(const juce::StringArray& args);
 
 //==============================================================================
 /** Sets a parameter in its own units (e.g. fx_type_ctl_0 = 15) as a host would. */

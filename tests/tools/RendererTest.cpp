@@ -7,26 +7,6 @@ using namespace testing_support;
 namespace
 {
 
-struct RunResult
-{
-    int exitCode = -1;
-    juce::String output;
-};
-
-RunResult runRenderer(const juce::StringArray& args)
-{
-    juce::StringArray command { QUORVANE_RENDER_PATH };
-    command.addArray(args);
-    juce::ChildProcess process;
-    RunResult result;
-    if (! process.start(command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return result;
-    result.output = process.readAllProcessOutput();
-    process.waitForProcessToFinish(60000);
-    result.exitCode = (int) process.getExitCode();
-    return result;
-}
-
 class Renderer : public ::testing::Test
 {
 protected:
@@ -45,7 +25,7 @@ protected:
 
 TEST_F(Renderer, ListsParameters)
 {
-    const auto r = runRenderer({ "--list-params" });
+    const auto r = runRenderTool({ "--list-params" });
     ASSERT_EQ(r.exitCode, 0) << r.output;
     auto lines = juce::StringArray::fromLines(r.output.trimEnd());
     ASSERT_EQ(lines.size(), 75);
@@ -60,7 +40,7 @@ TEST_F(Renderer, RendersThroughTheDefaultChain)
     // Mono input feeds both channels; output is 32-bit float stereo at the input rate, plus the tail.
     const auto input = writeInput("in.wav", makeSine(1000.0, 48000.0, 48000, 0.5f, 1), 48000.0);
     const auto output = file("out.wav");
-    const auto r = runRenderer({ input.getFullPathName(), output.getFullPathName(), "--tail", "0.25", "--block", "300" });
+    const auto r = runRenderTool({ input.getFullPathName(), output.getFullPathName(), "--tail", "0.25", "--block", "300" });
     ASSERT_EQ(r.exitCode, 0) << r.output;
 
     const auto wav = readWav(output);
@@ -94,7 +74,7 @@ TEST_F(Renderer, TempoAndPlayHeadDriveTheSequencers)
         auto args = chain;
         args.addArray(c.extra);
         args.addArray({ input.getFullPathName(), output.getFullPathName() });
-        const auto r = runRenderer(args);
+        const auto r = runRenderTool(args);
         ASSERT_EQ(r.exitCode, 0) << r.output;
         const auto wav = readWav(output);
         // Levels late in step 4 (value 1) and step 5 (value 0), after the 60 ms level smoothing.
@@ -112,7 +92,7 @@ TEST_F(Renderer, StateFilesRoundTrip)
 {
     const auto input = writeInput("in.wav", makeNoise(20000, 0.5f));
     const auto saved = file("state.xml");
-    auto r = runRenderer({ "--set", "fx_type_ctl_1=1", "--set", "y_ctl_1=0.7", "--set", "Dry_Wet=60", "--steps",
+    auto r = runRenderTool({ "--set", "fx_type_ctl_1=1", "--set", "y_ctl_1=0.7", "--set", "Dry_Wet=60", "--steps",
                            "3:x=0.5,0.25", "--save-state", saved.getFullPathName(), input.getFullPathName(),
                            file("a.wav").getFullPathName() });
     ASSERT_EQ(r.exitCode, 0) << r.output;
@@ -121,7 +101,7 @@ TEST_F(Renderer, StateFilesRoundTrip)
     EXPECT_TRUE(xml->hasTagName("Quorvane_Saved_Data"));
     EXPECT_EQ(xml->getChildByName("SequenceData")->getStringAttribute("seq_3_0").substring(0, 11), "[0.5, 0.25,");
 
-    r = runRenderer({ "--state", saved.getFullPathName(), input.getFullPathName(), file("b.wav").getFullPathName() });
+    r = runRenderTool({ "--state", saved.getFullPathName(), input.getFullPathName(), file("b.wav").getFullPathName() });
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_TRUE(identical(readWav(file("a.wav")).buffer, readWav(file("b.wav")).buffer));
 }
@@ -153,7 +133,7 @@ TEST_F(Renderer, ErrorsExitNonZeroWithoutOutput)
     };
     for (const auto& c : cases)
     {
-        const auto r = runRenderer(c.args);
+        const auto r = runRenderTool(c.args);
         EXPECT_NE(r.exitCode, 0) << c.what;
         EXPECT_TRUE(r.output.contains(c.message)) << c.what << ": " << r.output;
         EXPECT_EQ(juce::StringArray::fromLines(r.output.trim()).size(), 1) << c.what << ": " << r.output;
@@ -278,7 +258,7 @@ TEST_F(Renderer, EditorSnapshot)
     const auto png = file("editor.png");
     auto load = [&] { return juce::ImageFileFormat::loadFrom(png); };
 
-    auto r = runRenderer({ "--editor-png", png.getFullPathName() });
+    auto r = runRenderTool({ "--editor-png", png.getFullPathName() });
     ASSERT_EQ(r.exitCode, 0) << r.output;
     const auto defaults = load();
     EXPECT_EQ(defaults.getWidth(), 980);
@@ -286,13 +266,13 @@ TEST_F(Renderer, EditorSnapshot)
 
     // --set reaches the editor: the DRY/WET knob (40 x 40 at 902, 466) fills its left half
     // at 0 % and not at 100 %.
-    r = runRenderer({ "--set", "Dry_Wet=0", "--editor-png", png.getFullPathName() });
+    r = runRenderTool({ "--set", "Dry_Wet=0", "--editor-png", png.getFullPathName() });
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(load().getPixelAt(905, 486), defaults.getPixelAt(905, 486));
 
     // With files the audio is rendered too; the width sets the scale.
     const auto input = writeInput("in.wav", makeSine(440.0, 44100.0, 4410));
-    r = runRenderer({ "--editor-png", png.getFullPathName(), "--editor-width", "1960", input.getFullPathName(),
+    r = runRenderTool({ "--editor-png", png.getFullPathName(), "--editor-width", "1960", input.getFullPathName(),
                       file("out.wav").getFullPathName() });
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_TRUE(readWav(file("out.wav")).valid);
@@ -302,12 +282,12 @@ TEST_F(Renderer, EditorSnapshot)
     png.deleteFile();
     for (const char* width : { "244", "7841", "wide", "980.5" })
     {
-        r = runRenderer({ "--editor-png", png.getFullPathName(), "--editor-width", width });
+        r = runRenderTool({ "--editor-png", png.getFullPathName(), "--editor-width", width });
         EXPECT_EQ(r.exitCode, 1) << width;
         EXPECT_TRUE(r.output.contains("bad --editor-width")) << r.output;
         EXPECT_FALSE(png.exists()) << width;
     }
-    r = runRenderer({ "--editor-png", folder.getChildFile("no/such/dir/e.png").getFullPathName() });
+    r = runRenderTool({ "--editor-png", folder.getChildFile("no/such/dir/e.png").getFullPathName() });
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.output.contains("cannot write editor snapshot")) << r.output;
 }

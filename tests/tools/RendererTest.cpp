@@ -186,7 +186,7 @@ TEST_F(Renderer, MidiFileDrivesMappedControllersOnItsTempoMap)
     const auto output = file("out.wav");
     const auto saved = file("state.xml");
 
-    const auto r = runRenderer({ "--midi", midi.getFullPathName(), "--midi-map", file("map.mpcc").getFullPathName(),
+    const auto r = runRenderTool({ "--midi", midi.getFullPathName(), "--midi-map", file("map.mpcc").getFullPathName(),
                                  "--save-state", saved.getFullPathName(), input.getFullPathName(),
                                  output.getFullPathName() });
     ASSERT_EQ(r.exitCode, 0) << r.output;
@@ -217,7 +217,7 @@ TEST_F(Renderer, ProgramChangesAreHeardFromTheNextBlock)
     const auto output = file("out.wav");
     const auto saved = file("state.xml");
 
-    const auto r = runRenderer({ "--midi", midi.getFullPathName(), "--save-state", saved.getFullPathName(),
+    const auto r = runRenderTool({ "--midi", midi.getFullPathName(), "--save-state", saved.getFullPathName(),
                                  input.getFullPathName(), output.getFullPathName() });
     ASSERT_EQ(r.exitCode, 0) << r.output;
     const auto wav = readWav(output);
@@ -246,7 +246,7 @@ TEST_F(Renderer, MidiOptionErrors)
     };
     for (const auto& c : cases)
     {
-        const auto r = runRenderer(c.args);
+        const auto r = runRenderTool(c.args);
         EXPECT_NE(r.exitCode, 0) << c.what;
         EXPECT_TRUE(r.output.contains(c.message)) << c.what << ": " << r.output;
         EXPECT_FALSE(file("out.wav").exists()) << c.what;

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "editor/controllers/ConfigMenuController.h"
 #include "editor/controllers/EffectChainController.h"
 #include "editor/controllers/GlobalParametersController.h"
+#include "editor/controllers/PresetsController.h"
+#include "editor/controllers/RandomizerController.h"
 #include "editor/views/EffectChainView.h"
 #include "editor/views/EffectPickerView.h"
 #include "editor/views/FooterView.h"
@@ -35,13 +38,11 @@ public:
     FooterView& getFooter() { return footer; }
     GlobalView& getGlobalView() { return globalView; }
     EffectChainController& getChainController() { return chainController; }
+    PresetsController& getPresetsController() { return presetsController; }
+    RandomizerController& getRandomizerController() { return randomizerController; }
+    ConfigMenuController& getConfigMenuController() { return configMenuController; }
 
 private:
-    /** The randomizer's per-block locks (true = block left alone) live in the processor while
-        no editor is open. The lock buttons show the inverse: on = block included. */
-    void loadRandomizerLocks();
-    void storeRandomizerLocks();
-
     QuorvaneAudioProcessor& processor;
     tosk::gui::VSLookAndFeel lookAndFeel;
 
@@ -51,11 +52,10 @@ private:
     GlobalView globalView;
 
     EffectChainController chainController;
-    // Controllers still to come, in this order: the presets controller (processor, footer)
-    // before the global parameters controller; the randomizer controller (processor, chain
-    // controller, randomizer view) and the configuration menu controller (processor, footer's
-    // menu button) after it.
+    PresetsController presetsController;
     GlobalParametersController globalParametersController;
+    RandomizerController randomizerController;
+    ConfigMenuController configMenuController;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MainComponent)
 };

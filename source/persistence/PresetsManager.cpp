@@ -51,7 +51,8 @@ juce::StringArray PresetsManager::getPresetNames()
     const auto folder = getPresetsFolder();
     if (folder.isDirectory())
         for (const auto& entry : juce::RangedDirectoryIterator(folder, false, presetWildcard, juce::File::findFiles))
-            names.add(entry.getFile().getFileNameWithoutExtension());
+            if (entry.getFile().getFileExtension() == "." + presetFileExtension) // the wildcard ignores case
+                names.add(entry.getFile().getFileNameWithoutExtension());
     names.sortNatural();
     return names;
 }

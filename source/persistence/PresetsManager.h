@@ -39,7 +39,8 @@ public:
     static juce::File presetNameToFile(const juce::String& name);
 
     /** Names (without extension) of the preset files in the presets folder, naturally sorted
-        ("Preset 2" before "Preset 10"). The program-change folder is not included. */
+        ("Preset 2" before "Preset 10"). The program-change folder is not included, nor files
+        whose extension differs in letter case, as their names would not lead back to them. */
     static juce::StringArray getPresetNames();
 
     /** The default preset if it is a file, else the fallback preset if it is a file, else none. */

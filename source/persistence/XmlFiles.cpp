@@ -86,6 +86,14 @@ std::unique_ptr<juce::XmlElement> parse(const void* data, std::size_t size)
         if (bytes[i] == '<' && ++markup > maxMarkupCount)
             return {};
 
+    // The parser accepts a text that stops inside the root's start tag; a complete document
+    // always ends with a '>'.
+    auto last = size;
+    while (last > 0 && juce::CharacterFunctions::isWhitespace((char) bytes[last - 1]))
+        --last;
+    if (last == 0 || bytes[last - 1] != '>')
+        return {};
+
     const auto* text = reinterpret_cast<const char*>(bytes);
     juce::XmlDocument document(juce::String(juce::CharPointer_UTF8(text), juce::CharPointer_UTF8(text + size)));
     return document.getDocumentElement();

@@ -24,7 +24,7 @@ namespace xmlfiles
 
     /** Parses UTF-8 text. Returns nothing for text that is too large, not UTF-8, contains NUL
         bytes or a document type declaration (whose entities could expand without bound or
-        pull in other files), has too much markup, or is not well-formed XML. */
+        pull in other files), has too much markup, is cut short, or is not well-formed XML. */
     std::unique_ptr<juce::XmlElement> parse(const void* data, std::size_t size);
 
     /** Reads and parses a regular file; directories, devices, pipes and unreadable or oversized

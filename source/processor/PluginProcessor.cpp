@@ -54,6 +54,29 @@ namespace
 
     /** Gain of a decibel value; the zero branch lies below the parameters' range. */
     float decibelsToGain(float dB) { return dB > -100.0f ? std::pow(10.0f, 0.05f * dB) : 0.0f; }
+
+    /** JSON of a state document, which holds flat arrays only. JUCE's parser recurses once per
+        bracket, so text with more than a few brackets is refused before it can exhaust the stack. */
+    juce::var parseFlatJson(const juce::String& text)
+    {
+        int brackets = 0;
+        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+            if ((*p == '[' || *p == '{') && ++brackets > 4)
+                return {};
+        return juce::JSON::parse(text);
+    }
+
+    /** False for NaN, infinities and absurd magnitudes ("nan" and "1e999" parse as numbers). */
+    bool isUsableNumber(const juce::var& value)
+    {
+        const auto number = (double) value;
+        return std::isfinite(number) && std::abs(number) < 1.0e9;
+    }
+
+    double finiteNumber(const juce::var& value, double fallback)
+    {
+        return isUsableNumber(value) ? (double) value : fallback;
+    }
 } // namespace
 
 juce::String QuorvaneAudioProcessor::getDecibelsParameterText(float value, int)
@@ -482,7 +505,25 @@ void QuorvaneAudioProcessor::restoreState(juce::XmlElement* element, bool loadMi
 
     const auto paramTree = tree.getChildWithName(pluginStateTag);
     if (paramTree.isValid())
-        parameters.replaceState(paramTree.createCopy());
+    {
+        // The value tree state would reset a parameter without a child to its default and take
+        // a NaN into the audio path: give every parameter a child with a finite value, its
+        // current one unless the document holds a number.
+        auto complete = paramTree.createCopy();
+        for (auto child : complete)
+            if (auto* p = parameters.getParameter(child["id"].toString()))
+                if (child.hasProperty("value") && ! isUsableNumber(child["value"]))
+                    child.setProperty("value", p->convertFrom0to1(p->getValue()), nullptr);
+        for (auto* parameter : getParameters())
+        {
+            auto* ranged = static_cast<juce::RangedAudioParameter*>(parameter);
+            if (! complete.getChildWithProperty("id", ranged->getParameterID()).isValid())
+                complete.appendChild(juce::ValueTree("PARAM", { { "id", ranged->getParameterID() },
+                                                                 { "value", ranged->convertFrom0to1(ranged->getValue()) } }),
+                                     nullptr);
+        }
+        parameters.replaceState(complete);
+    }
 
     const auto sequenceTree = tree.getChildWithName(sequenceTreeTag);
     if (sequenceTree.isValid())
@@ -491,9 +532,9 @@ void QuorvaneAudioProcessor::restoreState(juce::XmlElement* element, bool loadMi
             float values[numSteps] {};
             const auto text = sequenceTree.getProperty(id).toString();
             if (text.isNotEmpty())
-                if (const auto parsed = juce::JSON::parse(text); parsed.isArray())
+                if (const auto parsed = parseFlatJson(text); parsed.isArray())
                     for (int i = 0; i < juce::jmin(numSteps, parsed.size()); ++i)
-                        values[i] = (float) (double) parsed[i];
+                        values[i] = (float) finiteNumber(parsed[i], 0.0); // NaN would pass the render clamp
             for (int i = 0; i < numSteps; ++i)
                 row[(size_t) i].store(values[i]);
         };
@@ -528,11 +569,12 @@ void QuorvaneAudioProcessor::restoreState(juce::XmlElement* element, bool loadMi
         const auto text = tree.getProperty(viewModesPropertyID).toString();
         if (text.isNotEmpty())
         {
-            if (const auto parsed = juce::JSON::parse(text); parsed.isArray())
+            if (const auto parsed = parseFlatJson(text); parsed.isArray())
             {
-                // A short array keeps the current modes of the blocks it does not name.
+                // A short array keeps the current modes of the blocks it does not name; a mode
+                // outside pad, X and Y sequence would index past the editor's views.
                 for (int i = 0; i < juce::jmin(numBlocks, parsed.size()); ++i)
-                    viewModes[i] = (int) parsed[i];
+                    viewModes[i] = juce::jlimit(0, 2, (int) finiteNumber(parsed[i], 0.0));
                 viewModesChanged = true;
             }
         }

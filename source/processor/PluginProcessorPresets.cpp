@@ -13,7 +13,8 @@ namespace
     std::unique_ptr<juce::XmlElement> readStateDocument(const juce::File& file)
     {
         auto xml = quorvane::xmlfiles::readFile(file);
-        if (xml == nullptr || ! xml->hasTagName(QuorvaneAudioProcessor::savedStateTag))
+        // Compared exactly, as the restore does (hasTagName would ignore case).
+        if (xml == nullptr || xml->getTagName() != QuorvaneAudioProcessor::savedStateTag)
             return {};
         return xml;
     }

@@ -11,21 +11,10 @@
 
 namespace
 {
+using testing_support::GestureCounter;
 using testing_support::MouseDriver;
 using testing_support::pumpMessages;
 using testing_support::setParameter;
-
-/** Counts the host gestures of one parameter. */
-struct GestureCounter : juce::AudioProcessorParameter::Listener
-{
-    explicit GestureCounter(juce::AudioProcessorParameter& p) : parameter(p) { parameter.addListener(this); }
-    ~GestureCounter() override { parameter.removeListener(this); }
-    void parameterValueChanged(int, float) override { ++changes; }
-    void parameterGestureChanged(int, bool starting) override { ++(starting ? begins : ends); }
-
-    juce::AudioProcessorParameter& parameter;
-    int begins = 0, ends = 0, changes = 0;
-};
 
 /** What a block move must carry along. */
 struct BlockState

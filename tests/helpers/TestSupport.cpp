@@ -1,5 +1,13 @@
 #include "helpers/TestSupport.h"
 
+#include "persistence/PresetsManager.h"
+
+namespace juce
+{
+// JUCE's own single step of the message loop; the modal loop functions are compiled out.
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace testing_support
 {
 
@@ -197,6 +205,75 @@ std::unique_ptr<QuorvaneAudioProcessor> makePreparedProcessor(double sampleRate,
     processor->setRateAndBufferSizeDetails(sampleRate, blockSize);
     processor->prepareToPlay(sampleRate, blockSize);
     return processor;
+}
+
+void renderMidiBlock(QuorvaneAudioProcessor& processor, std::initializer_list<juce::MidiMessage> messages,
+                     int numSamples)
+{
+    juce::MidiBuffer midi;
+    for (const auto& message : messages)
+        midi.addEvent(message, 0);
+    auto buffer = makeSilence(numSamples);
+    processor.processBlock(buffer, midi);
+}
+
+bool runMessageLoopUntil(const std::function<bool()>& done, int timeoutMilliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
+    while (! done() && juce::Time::getMillisecondCounter() < end)
+        if (! juce::dispatchNextMessageOnSystemQueue(true))
+            juce::Thread::sleep(1);
+    return done();
+}
+
+TemporaryFolder::TemporaryFolder() : folder(holder.getFile())
+{
+    folder.createDirectory();
+}
+
+TemporaryFolder::~TemporaryFolder()
+{
+    folder.deleteRecursively();
+}
+
+CleanPresetsFolder::CleanPresetsFolder()
+{
+    clear();
+}
+
+CleanPresetsFolder::~CleanPresetsFolder()
+{
+    clear();
+}
+
+juce::File CleanPresetsFolder::folder() const
+{
+    return quorvane::PresetsManager::getPresetsFolder();
+}
+
+juce::File CleanPresetsFolder::programFolder() const
+{
+    return quorvane::PresetsManager::getProgramChangeFolder();
+}
+
+void CleanPresetsFolder::clear() const
+{
+    folder().deleteRecursively();
+    quorvane::PresetsManager::createFolders();
+}
+
+juce::File CleanPresetsFolder::write(const juce::String& fileName, const juce::String& content,
+                                     bool inProgramFolder) const
+{
+    auto file = (inProgramFolder ? programFolder() : folder()).getChildFile(fileName);
+    file.replaceWithText(content);
+    return file;
+}
+
+juce::File CleanPresetsFolder::write(const juce::String& fileName, const juce::XmlElement& xml,
+                                     bool inProgramFolder) const
+{
+    return write(fileName, xml.toString(), inProgramFolder);
 }
 
 } // namespace testing_support

@@ -9,6 +9,8 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 
 namespace testing_support
@@ -90,5 +92,52 @@ void renderInBlocks(QuorvaneAudioProcessor& processor, juce::AudioBuffer<float>&
 /** A processor prepared for the given rate and block size, with its play head set. */
 std::unique_ptr<QuorvaneAudioProcessor> makePreparedProcessor(double sampleRate, int blockSize,
                                                               juce::AudioPlayHead* playHead = nullptr);
+
+//==============================================================================
+/** Renders one block of silence with the given MIDI messages (all at sample 0, in order). */
+void renderMidiBlock(QuorvaneAudioProcessor& processor, std::initializer_list<juce::MidiMessage> messages,
+                     int numSamples = 64);
+
+/** Runs the message loop (timers, async updates, change messages) until done() holds or the
+    timeout passes; returns done(). */
+bool runMessageLoopUntil(const std::function<bool()>& done, int timeoutMilliseconds = 2000);
+
+/** A new empty folder for one test, deleted with everything in it when the object goes. */
+class TemporaryFolder
+{
+public:
+    TemporaryFolder();
+    ~TemporaryFolder();
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+    const juce::File& get() const { return folder; }
+
+private:
+    juce::TemporaryFile holder;
+    juce::File folder;
+};
+
+/** Empties the per-user presets folder and its program-change folder on construction and on
+    destruction, so that a test sees only the preset files it writes (processors load the
+    default preset from there at construction). */
+class CleanPresetsFolder
+{
+public:
+    CleanPresetsFolder();
+    ~CleanPresetsFolder();
+    CleanPresetsFolder(const CleanPresetsFolder&) = delete;
+    CleanPresetsFolder& operator=(const CleanPresetsFolder&) = delete;
+
+    juce::File folder() const;
+    juce::File programFolder() const;
+
+    /** Writes a file into the presets folder (or, with inProgramFolder, the program-change folder). */
+    juce::File write(const juce::String& fileName, const juce::String& content, bool inProgramFolder = false) const;
+    juce::File write(const juce::String& fileName, const juce::XmlElement& xml, bool inProgramFolder = false) const;
+
+private:
+    void clear() const;
+};
 
 } // namespace testing_support

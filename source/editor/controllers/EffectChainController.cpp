@@ -1,5 +1,7 @@
 #include "editor/controllers/EffectChainController.h"
 
+#include "editor/controllers/ParameterGesture.h"
+
 namespace
 {
     constexpr int numBlocks = EffectChainView::numBlocks;
@@ -149,10 +151,7 @@ const std::vector<juce::String>& EffectChainController::sequenceIDs(int axis, in
 
 void EffectChainController::setAsGesture(juce::AudioProcessorParameter& p, float normalisedValue)
 {
-    p.beginChangeGesture();
-    p.setValue(normalisedValue);
-    p.sendValueChangedMessageToListeners(normalisedValue);
-    p.endChangeGesture();
+    setParameterAsGesture(p, normalisedValue);
 }
 
 void EffectChainController::setAsGesture(const juce::String& parameterID, float normalisedValue)

@@ -109,7 +109,7 @@ QuorvaneAudioProcessor::QuorvaneAudioProcessor()
         const juce::String suffix(n);
         const juce::String prefix = "FX " + juce::String(n + 1) + " ";
 
-        struct Spec
+        struct BlockParameter
         {
             std::vector<juce::String>* ids;
             const char* idPrefix;
@@ -119,7 +119,7 @@ QuorvaneAudioProcessor::QuorvaneAudioProcessor()
             StringFromValue text;
         };
 
-        const Spec specs[] = {
+        const BlockParameter blockParameters[] = {
             { &xControlIDs, "x_ctl_", "X", Range(0.0f, 1.0f, 0.001f), 0.0f, {} },
             { &yControlIDs, "y_ctl_", "Y", Range(0.0f, 1.0f, 0.001f), 0.0f, {} },
             { &fxTypeIDs, "fx_type_ctl_", "Type", Range(0.0f, 23.0f, 1.0f), 0.0f, integerText },
@@ -136,12 +136,12 @@ QuorvaneAudioProcessor::QuorvaneAudioProcessor()
 
         std::atomic<float>* raw[12];
         int k = 0;
-        for (const auto& spec : specs)
+        for (const auto& bp : blockParameters)
         {
-            const auto id = spec.idPrefix + suffix;
-            spec.ids->push_back(id);
+            const auto id = bp.idPrefix + suffix;
+            bp.ids->push_back(id);
             parameters.createAndAddParameter(
-                makeParameter(id, prefix + spec.name, spec.range, spec.defaultValue, spec.text));
+                makeParameter(id, prefix + bp.name, bp.range, bp.defaultValue, bp.text));
             raw[k++] = parameters.getRawParameterValue(id);
         }
 

@@ -4,6 +4,9 @@
 
 #include <cstdlib>
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     // Presets and the settings file live under the home folder: keep the fuzzer out of the real one.
@@ -11,7 +14,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
                           .getNonexistentChildFile("quorvane-fuzz-home", "");
     home.createDirectory();
     setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
-    new juce::ScopedJuceInitialiser_GUI(); // lives as long as the process
+    static auto* juceLifetime = new juce::ScopedJuceInitialiser_GUI(); // lives as long as the process
+    juce::ignoreUnused(juceLifetime);
     return 0;
 }
 

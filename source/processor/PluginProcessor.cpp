@@ -55,14 +55,18 @@ namespace
     /** Gain of a decibel value; the zero branch lies below the parameters' range. */
     float decibelsToGain(float dB) { return dB > -100.0f ? std::pow(10.0f, 0.05f * dB) : 0.0f; }
 
-    /** JSON of a state document, which holds flat arrays only. JUCE's parser recurses once per
-        bracket, so text with more than a few brackets is refused before it can exhaust the stack. */
+    /** JSON of a state document, which holds flat arrays of short numbers only. JUCE's parser
+        recurses once per bracket and overflows on long runs of digits, so text with more than a
+        few brackets or with a run of 19 digits is refused before it reaches the parser. */
     juce::var parseFlatJson(const juce::String& text)
     {
-        int brackets = 0;
+        int brackets = 0, digits = 0;
         for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
-            if ((*p == '[' || *p == '{') && ++brackets > 4)
+        {
+            digits = p.isDigit() ? digits + 1 : 0;
+            if (digits > 18 || ((*p == '[' || *p == '{') && ++brackets > 4))
                 return {};
+        }
         return juce::JSON::parse(text);
     }
 

@@ -44,12 +44,14 @@ TEST(UntrustedState, StepsAndViewModesStayUsable)
     QuorvaneAudioProcessor p;
     p.viewModes[5] = 1;
     const auto doc = juce::parseXML(R"(<Quorvane_Saved_Data View_Mode_="[7, -3, 1e300, &quot;nan&quot;, 1.9]">
-        <SequenceData seq_1_0="[&quot;nan&quot;, 1e999, -1e999, 0.5, 2]"/></Quorvane_Saved_Data>)");
+        <SequenceData seq_1_0="[&quot;nan&quot;, 1e999, -1e999, 0.5, 2]"
+                      seq_1_1="[0.25, 88888888888888888888888]"/></Quorvane_Saved_Data>)");
     p.restoreState(doc.get(), true, true);
 
     const float expectedSteps[] = { 0.0f, 0.0f, 0.0f, 0.5f, 2.0f }; // stored as read when finite
     for (int k = 0; k < 5; ++k)
         EXPECT_EQ(p.xSequenceData[1][(size_t) k].load(), expectedSteps[k]) << k;
+    EXPECT_EQ(p.ySequenceData[1][0].load(), 0.0f) << "a number too long for the parser spoils its row";
     const int expectedModes[] = { 2, 0, 0, 0, 1, 1 };
     for (int b = 0; b < 6; ++b)
         EXPECT_EQ(p.viewModes[b], expectedModes[b]) << b;

@@ -1,13 +1,16 @@
 // quorvane-render: renders a WAV file through the plug-in offline.
 
 #include "editor/PluginEditor.h"
+#include "persistence/XmlFiles.h"
 #include "processor/PluginProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <map>
+#include <vector>
 
 namespace
 {
@@ -28,6 +31,10 @@ const char* const usage = R"(usage: quorvane-render [options] INPUT.wav OUTPUT.w
   --tail SECONDS         append this much silence to the input (default 0)
   --save-state FILE      after rendering, write the state document (with MIDI map and view
                          modes) as XML
+  --midi FILE.mid        feed the events of a standard MIDI file (format 0 or 1, with its
+                         tempo map) into the blocks at their times: mapped controllers,
+                         controller 85 and program changes act as they would in a host
+  --midi-map FILE.mpcc   load a MIDI map file before rendering (after --state)
   --editor-png FILE      write a PNG snapshot of the editor window (after rendering, if files
                          are given, so that the output display shows the end of the output)
   --editor-width W       width of that window in pixels, 245..7840 (default 980); the height
@@ -77,7 +84,7 @@ struct StepsOption
 struct Options
 {
     bool listParams = false;
-    juce::String statePath, saveStatePath, inputPath, outputPath;
+    juce::String statePath, saveStatePath, inputPath, outputPath, midiPath, midiMapPath;
     std::vector<std::pair<juce::String, juce::String>> sets;
     std::vector<StepsOption> steps;
     double bpm = 120.0;
@@ -153,6 +160,10 @@ Options parseArguments(const juce::StringArray& args)
             options.statePath = next();
         else if (arg == "--save-state")
             options.saveStatePath = next();
+        else if (arg == "--midi")
+            options.midiPath = next();
+        else if (arg == "--midi-map")
+            options.midiMapPath = next();
         else if (arg == "--set")
         {
             const auto assignment = next();
@@ -242,12 +253,21 @@ void applyOptions(QuorvaneAudioProcessor& processor, const Options& options)
         const auto file = fileFromArgument(options.statePath);
         if (! file.existsAsFile())
             fail("cannot read state file " + file.getFullPathName());
-        auto xml = juce::XmlDocument::parse(file);
+        auto xml = quorvane::xmlfiles::readFile(file);
         if (xml == nullptr)
             fail("state file " + file.getFullPathName() + " is not well-formed XML");
         if (! xml->hasTagName(QuorvaneAudioProcessor::savedStateTag))
             fail("state file " + file.getFullPathName() + " is not a Quorvane state document");
         processor.restoreState(xml.get(), true, true);
+    }
+
+    if (options.midiMapPath.isNotEmpty())
+    {
+        const auto file = fileFromArgument(options.midiMapPath);
+        if (! file.existsAsFile())
+            fail("cannot read MIDI map " + file.getFullPathName());
+        if (! processor.ccMapper.loadMapFromFile(file))
+            fail("MIDI map " + file.getFullPathName() + " is not a Quorvane MIDI map");
     }
 
     for (const auto& [id, text] : options.sets)
@@ -273,6 +293,39 @@ void applyOptions(QuorvaneAudioProcessor& processor, const Options& options)
             row[k] = k < steps.values.size() ? steps.values[k] : 0.0f;
         processor.sequencesChanged = true;
     }
+}
+
+struct TimedMidiMessage
+{
+    juce::int64 sample;
+    juce::MidiMessage message;
+};
+
+/** The channel messages of a standard MIDI file with their sample positions, in time order. */
+std::vector<TimedMidiMessage> readMidiFile(const juce::File& file, double sampleRate)
+{
+    juce::FileInputStream in(file);
+    if (! file.existsAsFile() || ! in.openedOk())
+        fail("cannot read MIDI file " + file.getFullPathName());
+
+    juce::MidiFile midiFile;
+    int format = -1;
+    if (! midiFile.readFrom(in, false, &format))
+        fail("MIDI file " + file.getFullPathName() + " is not a standard MIDI file");
+    if (format != 0 && format != 1)
+        fail("MIDI file " + file.getFullPathName() + " has format " + juce::String(format) + " (expected 0 or 1)");
+
+    // Tempo events may sit in any track (usually the first of a format 1 file).
+    midiFile.convertTimestampTicksToSeconds();
+    std::vector<TimedMidiMessage> events;
+    for (int t = 0; t < midiFile.getNumTracks(); ++t)
+        for (const auto* holder : *midiFile.getTrack(t))
+            if (! holder->message.isMetaEvent() && ! holder->message.isSysEx())
+                events.push_back({ (juce::int64) std::llround(holder->message.getTimeStamp() * sampleRate),
+                                   holder->message });
+    std::stable_sort(events.begin(), events.end(),
+                     [](const auto& a, const auto& b) { return a.sample < b.sample; });
+    return events;
 }
 
 juce::AudioBuffer<float> readInput(const juce::File& file, double& sampleRate)
@@ -373,6 +426,9 @@ int run(const juce::StringArray& args)
     double sampleRate = 44100.0;
     const auto input = readInput(fileFromArgument(options.inputPath), sampleRate);
     applyOptions(processor, options);
+    const auto midiEvents = options.midiPath.isNotEmpty()
+                                ? readMidiFile(fileFromArgument(options.midiPath), sampleRate)
+                                : std::vector<TimedMidiMessage>();
 
     const auto tail = (int) std::llround(options.tailSeconds * sampleRate);
     const int length = input.getNumSamples() + tail;
@@ -389,12 +445,19 @@ int run(const juce::StringArray& args)
     processor.prepareToPlay(sampleRate, options.blockSize);
 
     juce::MidiBuffer midi;
+    size_t nextEvent = 0;
     for (int start = 0; start < length; start += options.blockSize)
     {
         const int len = juce::jmin(options.blockSize, length - start);
         juce::AudioBuffer<float> block(audio.getArrayOfWritePointers(), 2, start, len);
+        midi.clear();
+        for (; nextEvent < midiEvents.size() && midiEvents[nextEvent].sample < start + len; ++nextEvent)
+            midi.addEvent(midiEvents[nextEvent].message, (int) (midiEvents[nextEvent].sample - start));
         playHead.time = start;
         processor.processBlock(block, midi);
+        // No message loop here: a program change is loaded before the next block, as a host's
+        // message thread would load it moments later.
+        processor.dispatchDeferredMidi();
     }
     processor.releaseResources();
     processor.setPlayHead(nullptr);

@@ -4,6 +4,7 @@
 // delay lines with their interpolated reads, the cosine table and oscillator, and the
 // scalar operations with their guard rules. Everything here is double precision.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -59,22 +60,12 @@ struct KernelState : CommonState
 };
 
 //==============================================================================
-/** Circular delay line of doubles whose size is a power of two. Its memory is reserved
-    zero-filled and only becomes resident where it is written, so the many long lines that
-    are never used cost address space, not RAM. */
-class Delay
+/** The heads and memory of a delay line with all its reads, its write and its advance.
+    A kernel may copy a line's head into a local for a run of samples and store it back with
+    Delay::setHead: in a local the compiler keeps the heads in registers, where otherwise every
+    write to one line would make it reload the heads of all the others. */
+struct DelayHead
 {
-public:
-    Delay() = default;
-    ~Delay();
-    Delay(const Delay&) = delete;
-    Delay& operator=(const Delay&) = delete;
-
-    /** First call allocates; later calls zero the line (if it was written) and rewind it. */
-    void reset(const char* name, long maxDelayRequested);
-
-    bool isValid() const noexcept { return memory != nullptr; }
-
     /** Where a read lands: the unwrapped index of its first sample and the fraction between
         samples. Lines written and advanced together share their taps (see StereoPair.h). */
     struct Tap
@@ -124,6 +115,87 @@ public:
         return memory[((int64_t) ((double) (size + reader) - c)) & wrapMask];
     }
 
+    /** readStep(d) for a whole-number delay d >= 1, without the floating-point clamp: the value
+        written exactly d samples earlier (at most maxDelay). */
+    double readTap(int64_t d) const noexcept
+    {
+        return memory[(reader - (d < maxDelay ? d : maxDelay)) & wrapMask];
+    }
+
+    // Runs: a kernel whose reads all reach further back than m samples can treat m samples at
+    // a time as arrays. The results equal m rounds of reads, write and advance.
+
+    /** The m values readTap(d - i), i = 0..m-1: what readStep(d) returns over the next m
+        samples while the line is written and advanced once per sample (m <= d <= maxDelay).
+        Points into the line when the run does not wrap, else at scratch holding a copy; use
+        value i no later than the run's write of sample i. */
+    const double* readRun(int64_t d, double* scratch, int m) const noexcept
+    {
+        const int64_t start = (reader - d) & wrapMask;
+        if (start + m <= size)
+            return memory + start;
+        const int64_t first = size - start;
+        std::memcpy(scratch, memory + start, (size_t) first * sizeof(double));
+        std::memcpy(scratch + first, memory, (size_t) (m - first) * sizeof(double));
+        return scratch;
+    }
+
+    /** The m values readLinear(d) returns over the next m samples while the line is written
+        and advanced once per sample, for a fixed d with m < d. The interpolation weight is
+        taken once for the run: the same as per sample whenever d has few fractional bits (as
+        a millisecond delay has at every common sample rate), otherwise apart by no more than
+        the per-sample read's own rounding of the weight (about 1e-12 of the signal). */
+    void readLinearRun(double d, double* dst, int m) const noexcept
+    {
+        const double r = (double) (size + reader) - clampDelay(d, 1.0);
+        const auto i0 = (int64_t) r;
+        const double a = r - (double) i0;
+        for (int i = 0; i < m; ++i)
+        {
+            const double x = memory[(i0 + i) & wrapMask];
+            const double y = memory[(i0 + i + 1) & wrapMask];
+            dst[i] = x + a * (y - x);
+        }
+    }
+
+    /** The values readLinear(d[i]) returns at the i-th of the next m samples while the line is
+        written and advanced once per sample, when every d[i] exceeds m. */
+    void readLinearRun(const double* d, double* dst, int m) const noexcept
+    {
+        for (int i = 0; i < m; ++i)
+        {
+            const double r = (double) (size + ((reader + i) & wrapMask)) - clampDelay(d[i], 1.0);
+            const auto k = (int64_t) r;
+            const double a = r - (double) k;
+            const double x = memory[k & wrapMask];
+            const double y = memory[(k + 1) & wrapMask];
+            dst[i] = x + a * (y - x);
+        }
+    }
+
+    /** Where the next run of m values to write can be built: in the line itself when the run
+        does not wrap, else scratch. Hand it to writeRun afterwards. */
+    double* runSlot(double* scratch, int m) noexcept
+    {
+        return reader + m <= size ? memory + reader : scratch;
+    }
+
+    /** m rounds of write(src[i]) and advance(); src may be the slot runSlot gave. */
+    void writeRun(const double* src, int m) noexcept
+    {
+        if (m <= 0)
+            return;
+        if (src != memory + reader)
+        {
+            const int64_t first = std::min<int64_t>(m, size - reader);
+            std::memmove(memory + reader, src, (size_t) first * sizeof(double));
+            std::memmove(memory, src + first, (size_t) (m - first) * sizeof(double));
+        }
+        writer = (reader + m - 1) & wrapMask;
+        reader = (reader + m) & wrapMask;
+        dirty = true;
+    }
+
     void write(double v) noexcept
     {
         writer = reader;
@@ -144,14 +216,7 @@ public:
     int64_t reader = 0;
     int64_t writer = 0;
     double* memory = nullptr;
-
-    struct DelayData
-    {
-        int frames = 0;
-        int channels = 1;
-        double* samples = nullptr;
-        double startIndex = 0.0;
-    };
+    bool dirty = false; // written since the last reset
 
 private:
     Tap tapAt(double c, int64_t ahead) const noexcept
@@ -166,12 +231,41 @@ private:
         double c = d <= lo ? lo : d;
         return c > (double) maxDelay ? (double) maxDelay : c;
     }
+};
 
+/** Circular delay line of doubles whose size is a power of two. Its memory is reserved
+    zero-filled and only becomes resident where it is written, so the many long lines that
+    are never used cost address space, not RAM. */
+class Delay : public DelayHead
+{
+public:
+    Delay() = default;
+    ~Delay();
+    Delay(const Delay&) = delete;
+    Delay& operator=(const Delay&) = delete;
+
+    /** First call allocates; later calls zero the line (if it was written) and rewind it. */
+    void reset(const char* name, long maxDelayRequested);
+
+    bool isValid() const noexcept { return memory != nullptr; }
+
+    const DelayHead& head() const noexcept { return *this; }
+    /** Stores back a head copied from this line and run for a while. */
+    void setHead(const DelayHead& h) noexcept { static_cast<DelayHead&>(*this) = h; }
+
+    struct DelayData
+    {
+        int frames = 0;
+        int channels = 1;
+        double* samples = nullptr;
+        double startIndex = 0.0;
+    };
+
+private:
     void release() noexcept;
 
     std::unique_ptr<DelayData> data;
     size_t allocatedBytes = 0;
-    bool dirty = false;
 };
 
 //==============================================================================
@@ -190,6 +284,17 @@ public:
     {
         const uint32_t i = phase >> 18;
         const double f = (double) (phase & 0x3FFFFu) / 262143.0;
+        const double t0 = samples[i];
+        return t0 + f * (samples[(i + 1) & (numEntries - 1)] - t0);
+    }
+
+    /** value() with the fraction taken by multiplying with 1/262143 instead of dividing: at most
+        one rounding step apart in the fraction (below 1e-19 in the result), and no division in
+        the oscillators' per-sample loops. */
+    double fastValue(uint32_t phase) const noexcept
+    {
+        const uint32_t i = phase >> 18;
+        const double f = (double) (phase & 0x3FFFFu) * (1.0 / 262143.0);
         const double t0 = samples[i];
         return t0 + f * (samples[(i + 1) & (numEntries - 1)] - t0);
     }
@@ -222,9 +327,35 @@ inline double flushDenormal(double v) noexcept
     return ((bits >> 52) & 0x7FFu) <= 1u ? 0.0 : v;
 }
 
+/** flushDenormal over n values, written so that the compiler vectorises it. */
+inline void flushDenormals(double* v, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        v[i] = std::abs(v[i]) < 0x1p-1021 ? 0.0 : v[i];
+}
+
 inline double safeDivide(double a, double b) noexcept
 {
     return b == 0.0 ? 0.0 : a / b;
+}
+
+/** True when all n values are the same bits as the first: a control held over the block lets
+    a kernel take a per-block shortcut. Compared as bits so that it vectorises; a mix of 0 and
+    -0 counts as moving, and a held NaN as held (no smoother ever rests on it). */
+inline bool isConstant(const double* x, int n) noexcept
+{
+    if (n <= 0)
+        return true;
+    uint64_t first;
+    std::memcpy(&first, x, sizeof(first));
+    uint64_t differs = 0;
+    for (int i = 1; i < n; ++i)
+    {
+        uint64_t bits;
+        std::memcpy(&bits, x + i, sizeof(bits));
+        differs |= bits ^ first;
+    }
+    return differs == 0;
 }
 
 inline double clampValue(double v, double lo, double hi) noexcept
@@ -242,6 +373,13 @@ inline double slideCoefficient(double ms, double sampleRate) noexcept
 inline double smooth(double y, double x, double coefficient) noexcept
 {
     return flushDenormal(y + (x - y) * coefficient);
+}
+
+/** A smoothed value y whose input stays x no longer moves once one step leaves it where it is:
+    from then on the per-sample smoothing can be skipped without changing a bit. */
+inline bool isSettled(double y, double x, double coefficient) noexcept
+{
+    return smooth(y, x, coefficient) == y;
 }
 
 inline double curve(double v, double lo, double hi, double e) noexcept
@@ -285,15 +423,6 @@ inline double noteToHz(double n) noexcept { return 440.0 * std::exp((n - 69.0) *
 inline double dbToGain(double db) noexcept { return std::pow(10.0, db * 0.05); }
 inline double sign(double v) noexcept { return v < 0.0 ? -1.0 : (v > 0.0 ? 1.0 : 0.0); }
 inline double roundHalfAway(double v) noexcept { return std::round(v); }
-
-/** True when all n values equal the first: lets a kernel take a per-block shortcut. */
-inline bool isConstant(const double* values, int n) noexcept
-{
-    bool same = true;
-    for (int i = 1; i < n; ++i)
-        same &= values[i] == values[0];
-    return same;
-}
 
 //==============================================================================
 // Tempo.

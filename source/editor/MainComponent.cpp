@@ -1,11 +1,18 @@
 #include "editor/MainComponent.h"
 
+#include "editor/controllers/MidiProgramChangeController.h"
 #include "processor/PluginProcessor.h"
 
 #include <BinaryData.h>
 
 MainComponent::MainComponent(QuorvaneAudioProcessor& p)
-    : processor(p), globalView(p.outputScope), globalParametersController(p.parameters, globalView)
+    : processor(p),
+      globalView(p.outputScope),
+      chainController(effectChain, p),
+      presetsController(p, footer),
+      globalParametersController(p.parameters, globalView),
+      randomizerController(p, chainController, globalView.randomizerView),
+      configMenuController(p, *footer.menuButton)
 {
     // Every font made from a height alone is Orbitron Medium, popup menus included.
     lookAndFeel.setDefaultSansSerifTypeface(
@@ -18,28 +25,15 @@ MainComponent::MainComponent(QuorvaneAudioProcessor& p)
     addAndMakeVisible(footer);
     addAndMakeVisible(globalView);
 
-    loadRandomizerLocks();
+    // The randomizer's locks live in the processor while no editor is open.
+    randomizerController.setLocks(processor.randomizerLocks);
     startTimer(timerIntervalMs);
 }
 
 MainComponent::~MainComponent()
 {
     setLookAndFeel(nullptr);
-    storeRandomizerLocks();
-}
-
-void MainComponent::loadRandomizerLocks()
-{
-    auto& buttons = globalView.randomizerView.lockButtons;
-    for (size_t i = 0; i < buttons.size() && i < processor.randomizerLocks.size(); ++i)
-        buttons[i]->setToggleState(!processor.randomizerLocks[i], juce::dontSendNotification);
-}
-
-void MainComponent::storeRandomizerLocks()
-{
-    const auto& buttons = globalView.randomizerView.lockButtons;
-    for (size_t i = 0; i < buttons.size() && i < processor.randomizerLocks.size(); ++i)
-        processor.randomizerLocks[i] = !buttons[i]->getToggleState();
+    processor.randomizerLocks = randomizerController.getLocks();
 }
 
 void MainComponent::paint(juce::Graphics& g) { g.fillAll(juce::Colours::black); }
@@ -59,14 +53,16 @@ void MainComponent::resized()
 
 void MainComponent::timerCallback()
 {
-    // Pending MIDI program change and the chain controller's update go first, once they exist.
+    // A program change first, so that the chain shows the loaded preset in this very tick.
+    MidiProgramChangeController::update(processor);
+    chainController.update();
 
-    const auto& presetName = processor.currentPresetName;
+    const auto presetName = processor.presetsManager.getCurrentPresetName();
     if (presetName != footer.presetNameButton.getButtonText())
     {
         footer.presetNameButton.setButtonText(presetName);
         footer.presetNameButton.repaint();
     }
 
-    // The randomizer controller's update goes last.
+    randomizerController.update();
 }

@@ -1,6 +1,12 @@
 #pragma once
 
+#include "editor/controllers/ConfigMenuController.h"
+#include "editor/controllers/EffectChainController.h"
 #include "editor/controllers/GlobalParametersController.h"
+#include "editor/controllers/PresetsController.h"
+#include "editor/controllers/RandomizerController.h"
+#include "editor/views/EffectChainView.h"
+#include "editor/views/EffectPickerView.h"
 #include "editor/views/FooterView.h"
 #include "editor/views/GlobalView.h"
 #include "gui/tosk_gui.h"
@@ -27,31 +33,29 @@ public:
     void timerCallback() override;
 
     // Views, for the controllers and for tests.
-    juce::Component& getEffectPicker() { return effectPicker; }
-    juce::Component& getEffectChain() { return effectChain; }
+    EffectPickerView& getEffectPicker() { return effectPicker; }
+    EffectChainView& getEffectChain() { return effectChain; }
     FooterView& getFooter() { return footer; }
     GlobalView& getGlobalView() { return globalView; }
+    EffectChainController& getChainController() { return chainController; }
+    PresetsController& getPresetsController() { return presetsController; }
+    RandomizerController& getRandomizerController() { return randomizerController; }
+    ConfigMenuController& getConfigMenuController() { return configMenuController; }
 
 private:
-    /** The randomizer's per-block locks (true = block left alone) live in the processor while
-        no editor is open. The lock buttons show the inverse: on = block included. */
-    void loadRandomizerLocks();
-    void storeRandomizerLocks();
-
     QuorvaneAudioProcessor& processor;
     tosk::gui::VSLookAndFeel lookAndFeel;
 
-    // The picker and the chain have no views yet; their areas stay black.
-    juce::Component effectPicker;
-    juce::Component effectChain;
+    EffectPickerView effectPicker;
+    EffectChainView effectChain;
     FooterView footer;
     GlobalView globalView;
 
-    // Controllers still to come, in this order: the effect chain controller (chain view,
-    // processor), the presets controller (processor, footer) before the global parameters
-    // controller; the randomizer controller (processor, chain controller, randomizer view)
-    // and the configuration menu controller (processor, footer's menu button) after it.
+    EffectChainController chainController;
+    PresetsController presetsController;
     GlobalParametersController globalParametersController;
+    RandomizerController randomizerController;
+    ConfigMenuController configMenuController;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MainComponent)
 };

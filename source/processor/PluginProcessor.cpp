@@ -1,6 +1,8 @@
 #include "processor/PluginProcessor.h"
 
 #include "editor/PluginEditor.h"
+#include "persistence/ProgramChangeManager.h"
+#include "persistence/XmlFiles.h"
 
 const juce::String QuorvaneAudioProcessor::pluginStateTag { "Quorvane" };
 const juce::String QuorvaneAudioProcessor::savedStateTag { "Quorvane_Saved_Data" };
@@ -52,6 +54,33 @@ namespace
 
     /** Gain of a decibel value; the zero branch lies below the parameters' range. */
     float decibelsToGain(float dB) { return dB > -100.0f ? std::pow(10.0f, 0.05f * dB) : 0.0f; }
+
+    /** JSON of a state document, which holds flat arrays of short numbers only. JUCE's parser
+        recurses once per bracket and overflows on long runs of digits, so text with more than a
+        few brackets or with a run of 19 digits is refused before it reaches the parser. */
+    juce::var parseFlatJson(const juce::String& text)
+    {
+        int brackets = 0, digits = 0;
+        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        {
+            digits = p.isDigit() ? digits + 1 : 0;
+            if (digits > 18 || ((*p == '[' || *p == '{') && ++brackets > 4))
+                return {};
+        }
+        return juce::JSON::parse(text);
+    }
+
+    /** False for NaN, infinities and absurd magnitudes ("nan" and "1e999" parse as numbers). */
+    bool isUsableNumber(const juce::var& value)
+    {
+        const auto number = (double) value;
+        return std::isfinite(number) && std::abs(number) < 1.0e9;
+    }
+
+    double finiteNumber(const juce::var& value, double fallback)
+    {
+        return isUsableNumber(value) ? (double) value : fallback;
+    }
 } // namespace
 
 juce::String QuorvaneAudioProcessor::getDecibelsParameterText(float value, int)
@@ -84,7 +113,7 @@ QuorvaneAudioProcessor::QuorvaneAudioProcessor()
         const juce::String suffix(n);
         const juce::String prefix = "FX " + juce::String(n + 1) + " ";
 
-        struct Spec
+        struct BlockParameter
         {
             std::vector<juce::String>* ids;
             const char* idPrefix;
@@ -94,7 +123,7 @@ QuorvaneAudioProcessor::QuorvaneAudioProcessor()
             StringFromValue text;
         };
 
-        const Spec specs[] = {
+        const BlockParameter blockParameters[] = {
             { &xControlIDs, "x_ctl_", "X", Range(0.0f, 1.0f, 0.001f), 0.0f, {} },
             { &yControlIDs, "y_ctl_", "Y", Range(0.0f, 1.0f, 0.001f), 0.0f, {} },
             { &fxTypeIDs, "fx_type_ctl_", "Type", Range(0.0f, 23.0f, 1.0f), 0.0f, integerText },
@@ -111,12 +140,12 @@ QuorvaneAudioProcessor::QuorvaneAudioProcessor()
 
         std::atomic<float>* raw[12];
         int k = 0;
-        for (const auto& spec : specs)
+        for (const auto& bp : blockParameters)
         {
-            const auto id = spec.idPrefix + suffix;
-            spec.ids->push_back(id);
+            const auto id = bp.idPrefix + suffix;
+            bp.ids->push_back(id);
             parameters.createAndAddParameter(
-                makeParameter(id, prefix + spec.name, spec.range, spec.defaultValue, spec.text));
+                makeParameter(id, prefix + bp.name, bp.range, bp.defaultValue, bp.text));
             raw[k++] = parameters.getRawParameterValue(id);
         }
 
@@ -165,10 +194,14 @@ QuorvaneAudioProcessor::QuorvaneAudioProcessor()
     }
     dcFilters.resize(2);
 
+    quorvane::PresetsManager::createFolders();
     settingsFile = std::make_unique<juce::PropertiesFile>(getSettingsFileOptions());
+    programChangeList = quorvane::ProgramChangeManager::createProgramList();
+    loadStartupPreset();
 
     outputScope.setBufferSize(256);
     outputScope.setSamplesPerBlock(2); // ScopeFeed pushes one (min, max) pair per 32 samples
+    deferredMidiTimer.startTimer(20);
 }
 
 QuorvaneAudioProcessor::~QuorvaneAudioProcessor()
@@ -294,7 +327,6 @@ void QuorvaneAudioProcessor::applyGain(const ParameterRamp& gain, float* samples
 void QuorvaneAudioProcessor::renderPiece(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
                                          juce::AudioPlayHead* head)
 {
-    juce::ignoreUnused(midi);
     using FVO = juce::FloatVectorOperations;
     const int n = buffer.getNumSamples();
     const int numChannels = juce::jmin(buffer.getNumChannels(), 2);
@@ -306,6 +338,10 @@ void QuorvaneAudioProcessor::renderPiece(juce::AudioBuffer<float>& buffer, juce:
         FVO::copy(dryBuffer.getWritePointer(c), buffer.getReadPointer(c), n);
         applyGain(inputGain, buffer.getWritePointer(c), n);
     }
+
+    // Program change, then controllers: parameters set here are heard in this block.
+    readProgramChange(midi);
+    ccMapper.processMidi(midi, pendingProgramChange.load());
 
     // Played steps of the previous block, for the editor.
     auto& blocks = effectChain->blocks;
@@ -440,7 +476,7 @@ std::unique_ptr<juce::XmlElement> QuorvaneAudioProcessor::saveState(bool include
     }
 
     juce::ValueTree metadataTree(metadataTag);
-    metadataTree.setProperty(presetNamePropertyID, currentPresetName, nullptr);
+    metadataTree.setProperty(presetNamePropertyID, presetsManager.getCurrentPresetName(), nullptr);
 
     juce::ValueTree root(savedStateTag);
     // copyState flushes parameter values the value tree state has not written to its tree yet.
@@ -449,7 +485,9 @@ std::unique_ptr<juce::XmlElement> QuorvaneAudioProcessor::saveState(bool include
     root.appendChild(metadataTree, nullptr);
     auto xml = root.createXml();
 
-    juce::ignoreUnused(includeMidiMap);
+    if (includeMidiMap)
+        if (auto map = ccMapper.createMapXml())
+            xml->addChildElement(map.release());
 
     if (includeViewModes)
     {
@@ -471,7 +509,25 @@ void QuorvaneAudioProcessor::restoreState(juce::XmlElement* element, bool loadMi
 
     const auto paramTree = tree.getChildWithName(pluginStateTag);
     if (paramTree.isValid())
-        parameters.replaceState(paramTree.createCopy());
+    {
+        // The value tree state would reset a parameter without a child to its default and take
+        // a NaN into the audio path: give every parameter a child with a finite value, its
+        // current one unless the document holds a number.
+        auto complete = paramTree.createCopy();
+        for (auto child : complete)
+            if (auto* p = parameters.getParameter(child["id"].toString()))
+                if (child.hasProperty("value") && ! isUsableNumber(child["value"]))
+                    child.setProperty("value", p->convertFrom0to1(p->getValue()), nullptr);
+        for (auto* parameter : getParameters())
+        {
+            auto* ranged = static_cast<juce::RangedAudioParameter*>(parameter);
+            if (! complete.getChildWithProperty("id", ranged->getParameterID()).isValid())
+                complete.appendChild(juce::ValueTree("PARAM", { { "id", ranged->getParameterID() },
+                                                                 { "value", ranged->convertFrom0to1(ranged->getValue()) } }),
+                                     nullptr);
+        }
+        parameters.replaceState(complete);
+    }
 
     const auto sequenceTree = tree.getChildWithName(sequenceTreeTag);
     if (sequenceTree.isValid())
@@ -480,9 +536,9 @@ void QuorvaneAudioProcessor::restoreState(juce::XmlElement* element, bool loadMi
             float values[numSteps] {};
             const auto text = sequenceTree.getProperty(id).toString();
             if (text.isNotEmpty())
-                if (const auto parsed = juce::JSON::parse(text); parsed.isArray())
+                if (const auto parsed = parseFlatJson(text); parsed.isArray())
                     for (int i = 0; i < juce::jmin(numSteps, parsed.size()); ++i)
-                        values[i] = (float) (double) parsed[i];
+                        values[i] = (float) finiteNumber(parsed[i], 0.0); // NaN would pass the render clamp
             for (int i = 0; i < numSteps; ++i)
                 row[(size_t) i].store(values[i]);
         };
@@ -497,20 +553,32 @@ void QuorvaneAudioProcessor::restoreState(juce::XmlElement* element, bool loadMi
 
     const auto metadataTree = tree.getChildWithName(metadataTag);
     if (metadataTree.isValid())
-        currentPresetName = metadataTree.getProperty(presetNamePropertyID, currentPresetName).toString();
+        presetsManager.setCurrentPresetName(
+            metadataTree.getProperty(presetNamePropertyID, presetsManager.getCurrentPresetName()).toString());
 
-    juce::ignoreUnused(loadMidiMap);
+    if (loadMidiMap)
+    {
+        for (const auto* child : element->getChildIterator())
+        {
+            if (child->getTagName().equalsIgnoreCase(quorvane::CCMapper::midiMapTag))
+            {
+                ccMapper.loadMapFromXml(*child);
+                break;
+            }
+        }
+    }
 
     if (loadViewModes)
     {
         const auto text = tree.getProperty(viewModesPropertyID).toString();
         if (text.isNotEmpty())
         {
-            if (const auto parsed = juce::JSON::parse(text); parsed.isArray())
+            if (const auto parsed = parseFlatJson(text); parsed.isArray())
             {
-                // A short array keeps the current modes of the blocks it does not name.
+                // A short array keeps the current modes of the blocks it does not name; a mode
+                // outside pad, X and Y sequence would index past the editor's views.
                 for (int i = 0; i < juce::jmin(numBlocks, parsed.size()); ++i)
-                    viewModes[i] = (int) parsed[i];
+                    viewModes[i] = juce::jlimit(0, 2, (int) finiteNumber(parsed[i], 0.0));
                 viewModesChanged = true;
             }
         }
@@ -526,7 +594,7 @@ void QuorvaneAudioProcessor::setStateInformation(const void* data, int sizeInByt
 {
     if (data == nullptr || sizeInBytes <= 0)
         return;
-    if (auto xml = getXmlFromBinary(data, sizeInBytes))
+    if (auto xml = quorvane::xmlfiles::parseBinary(data, sizeInBytes))
         restoreState(xml.get(), true, true);
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "persistence/CCMapper.h"
+#include "persistence/PresetsManager.h"
+#include "processor/BlockCopyBuffer.h"
 #include "processor/DCFilter.h"
 #include "processor/EffectBlock.h"
 #include "processor/OffsetPlayHead.h"
@@ -53,6 +56,27 @@ public:
     static juce::String serializeSequenceData(const float* values, int count);
 
     //==============================================================================
+    // Presets and program changes (message thread)
+
+    /** Loads a preset file: restores it, prepares every effect again and shows every block's
+        pad. Files that are missing, unreadable or not a state document change nothing. */
+    bool loadPresetFile(const juce::File& file);
+
+    /** Saves the state as the default preset, which then becomes the current preset. */
+    bool saveCurrentStateAsDefault();
+
+    /** Applies the program change that processBlock recorded, if any. As a preset load
+        (asPresetLoad, the editor's way) or as a plain restore that neither prepares the effects
+        again nor touches the view modes (without an editor). Controller values that arrived
+        with or after the program change are applied again on top of the loaded state. */
+    bool applyPendingProgramChange(bool asPresetLoad);
+
+    /** Work the audio thread leaves for the message thread: a program change when no editor is
+        open to take it, and the randomize trigger. Runs on a timer; programs without a message
+        loop (the offline renderer, tests) call it between blocks. */
+    void dispatchDeferredMidi();
+
+    //==============================================================================
     static const juce::String pluginStateTag;
     static const juce::String savedStateTag;
     static const juce::String sequenceTreeTag;
@@ -84,6 +108,10 @@ public:
 
     //==============================================================================
     // Members other parts of the plug-in read and write (see the thread rules in the source).
+
+    /** The copy/paste clipboard of the blocks; lives here so that it survives the editor. */
+    quorvane::BlockCopyBuffer blockCopyBuffer;
+
     juce::AudioProcessorValueTreeState parameters;
 
     std::vector<juce::String> xControlIDs, yControlIDs, fxTypeIDs, bypassIDs, xSeqActiveIDs, xSeqDivisionsIDs,
@@ -101,10 +129,12 @@ public:
     std::atomic<int> xCurrentSteps[numBlocks] {};
     std::atomic<int> yCurrentSteps[numBlocks] {};
 
-    juce::String currentPresetName { "INIT" };
+    quorvane::PresetsManager presetsManager;
 
     std::atomic<bool> pendingProgramChange { false };
     std::atomic<int> pendingProgram { -1 };
+    juce::StringArray programChangeList;
+    quorvane::CCMapper ccMapper { parameters };
 
     std::atomic<bool> sequencesChanged { false };
     int viewModes[numBlocks] {};
@@ -133,9 +163,21 @@ private:
 
     static void applyGain(const ParameterRamp& gain, float* samples, int n);
     void renderPiece(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, juce::AudioPlayHead* head);
+    void readProgramChange(const juce::MidiBuffer& midi) noexcept;
+    void loadStartupPreset();
+
+    /** Polls for the audio thread's deferred MIDI work; the audio thread itself never posts
+        messages, as posting takes a lock and may allocate. */
+    struct DeferredMidiTimer : juce::Timer
+    {
+        explicit DeferredMidiTimer(QuorvaneAudioProcessor& p) : processor(p) {}
+        void timerCallback() override { processor.dispatchDeferredMidi(); }
+        QuorvaneAudioProcessor& processor;
+    };
 
     Quorvane::OffsetPlayHead offsetPlayHead;
     ScopeFeed scopeFeed;
+    DeferredMidiTimer deferredMidiTimer { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(QuorvaneAudioProcessor)
 };

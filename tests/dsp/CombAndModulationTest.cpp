@@ -28,16 +28,16 @@ TEST(Metalizer, ImpulseGivesHalfAtOnceThenHalfOfEachEcho)
         Quorvane::DampMetalProcessor fresh;
         fresh.reset(44100.0, 512);
         auto first = makeImpulse(4);
-        renderEffect(fresh, first, c.x, 0.5f);
+        processEffect(fresh, first, c.x, 0.5f);
         EXPECT_EQ(first.getSample(0, 0), 0.5f) << "first output after a reset";
         EXPECT_EQ(first.getSample(1, 0), 0.5f);
 
         Quorvane::DampMetalProcessor effect;
         effect.reset(44100.0, 512);
         auto settle = makeSilence(44100);
-        renderEffect(effect, settle, c.x, 0.5f);
+        processEffect(effect, settle, c.x, 0.5f);
         auto buffer = makeImpulse(2000);
-        renderEffect(effect, buffer, c.x, 0.5f);
+        processEffect(effect, buffer, c.x, 0.5f);
         EXPECT_EQ(buffer.getSample(0, 0), 0.5f);
         // The smoothed delay stops a few 1e-10 samples short of its target: leaks stay below 1e-9.
         EXPECT_LT(peak(buffer, 1, c.firstTap - 1), 1e-9f) << "X = " << c.x;
@@ -56,7 +56,7 @@ TEST(Chore, FeedbackOnlyWithY)
         Quorvane::ChoreProcessor effect;
         effect.reset(44100.0, 512);
         auto buffer = makeImpulse(2000);
-        renderEffect(effect, buffer, 0.0f, y);
+        processEffect(effect, buffer, 0.0f, y);
 
         EXPECT_EQ(buffer.getSample(0, 0), 0.5f);
         float echoSum = 0.0f;
@@ -83,7 +83,7 @@ TEST(Chore, LfoRateFollowsX)
         Quorvane::ChoreProcessor effect;
         effect.reset(48000.0, 512);
         auto buffer = makeSilence(4500);
-        renderEffect(effect, buffer, c.x, 0.0f);
+        processEffect(effect, buffer, c.x, 0.0f);
         const double cycles = c.hz * 4500.0 / 48000.0;
         EXPECT_NEAR(effect.getState().phase, cycles - std::floor(cycles), 1e-9) << "X = " << c.x;
     }
@@ -136,7 +136,7 @@ TEST(Phased, SixAllpassSectionsWithTheirFeedback)
             Quorvane::PhasedProcessor effect;
             effect.reset(rate, 512);
             auto buffer = makeSine(f, rate, 3 * 44100, amplitude);
-            renderEffect(effect, buffer, c.x, c.y);
+            processEffect(effect, buffer, c.x, c.y);
             const double level = toneAmplitude(buffer, 0, 2 * 44100, 44100, f, rate);
             const double expected = amplitude * phaserGain(c.a, c.e, f, rate);
             EXPECT_NEAR(level, expected, 0.01 * expected + 2e-6) << "X = " << c.x << ", Y = " << c.y << " at " << f << " Hz";

@@ -29,32 +29,36 @@ const EffectCase effectCases[] = {
     { Quorvane::pingPong, "PING_PONG", 1.6f },
     // Line holds input + damped tanh (<= 2), the cubic read overshoots by at most 1.5: 0.5 (1 + 3).
     { Quorvane::metalizer, "METALIZER", 2.0f },
-    { Quorvane::ringTrasher, "RING_TRASHER", 8.0f },
+    { Quorvane::ringTrasher, "RING_TRASHER", 1.0f }, // (1 - mix) x + mix sin(20 x) t, |t| <= 1
     // Feedback state <= 0.98, line <= 1.98, cubic read <= 1.5 x that: 0.5 (1 + 2.97).
     { Quorvane::chore, "CHORE", 2.0f },
     // A blend of the input and a linear read of past input.
     { Quorvane::drilla, "DRILLA", 1.0f },
-    { Quorvane::peakEQ, "PEAK_EQ", 8.0f },
-    { Quorvane::notchEQ, "NOTCH_EQ", 8.0f },
+    { Quorvane::peakEQ, "PEAK_EQ", 1.0f },       // ends in a tanh
+    { Quorvane::notchEQ, "NOTCH_EQ", 1.0f },     // ends in a tanh
+    // The low- and high-pass taps are not saturated themselves: the tanh holds the band state
+    // within 1, but below about 32 kHz the top cutoff sits next to Nyquist, where the loop rings
+    // on its own. The worst seen over squares, noise and impulses at 22.05 to 192 kHz is 4.3,
+    // under 2 from 32 kHz up; 8 leaves twice that.
     { Quorvane::lowpass, "LPF", 8.0f },
     { Quorvane::highpass, "HPF", 8.0f },
-    { Quorvane::bandpass, "BPF", 8.0f },
-    { Quorvane::screamo, "SCREAMO", 8.0f },
+    { Quorvane::bandpass, "BPF", 1.0f },         // the saturated band state itself
+    { Quorvane::screamo, "SCREAMO", 1.0f },      // ends in a tanh
     // Echo line holds input + tanh (<= 2), the cubic read overshoots by at most 1.5: 0.5 (1 + 3).
     { Quorvane::botDelay, "BOT_DELAY", 2.0f },
-    { Quorvane::lofi, "LOFI", 8.0f },
-    { Quorvane::verb, "VERB", 8.0f },
+    { Quorvane::lofi, "LOFI", 1.25f },           // the quantiser adds at most a quarter step (1/4 at Y = 0)
+    { Quorvane::verb, "VERB", 256.0f },          // sum of |wet impulse response| is about 198 at the longest decay
     // Two linear reads of the input weighted by sin + |cos| <= sqrt 2, blended with the input.
     { Quorvane::pitcha, "PITCHA", 1.4143f },
-    { Quorvane::ring, "RING", 8.0f },
+    { Quorvane::ring, "RING", 1.0f },            // x (1 + (h - 1) mix) with |h| <= 1, mix in [0, 1]
     // Chain input <= 1 + 0.97; the six sections' impulse response sums to at most 6.07 in
     // magnitude (a = 0.98): 0.5 (1 + 1.97 x 6.07).
     { Quorvane::phased, "PHASED", 6.5f },
-    { Quorvane::saturate, "SATURATE", 8.0f },
-    { Quorvane::fold, "FOLD", 8.0f },
-    { Quorvane::transient, "TRANSIENT", 8.0f },
-    { Quorvane::vowel, "VOWEL", 8.0f },
-    { Quorvane::spectre, "SPECTRE", 8.0f },
+    { Quorvane::saturate, "SATURATE", 1.0f },    // blends input and tanh by a mix within [0, 1]
+    { Quorvane::fold, "FOLD", 1.0f },            // blends input and sine by a mix within [0, 1]
+    { Quorvane::transient, "TRANSIENT", 1.0f },  // the gate gain is a ramp within [0, 1]
+    { Quorvane::vowel, "VOWEL", 1.0f },          // ends in a tanh
+    { Quorvane::spectre, "SPECTRE", 1.0f },      // ends in a tanh
 };
 
 /** An effect block with its own parameter values, so that tests drive it like the processor does. */

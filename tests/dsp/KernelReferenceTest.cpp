@@ -1,12 +1,13 @@
-// The fast kernels (paired tanh and half-sine, shared shifter heads, controls looked up only
-// when they move, histories held in registers) against plain per-sample evaluations that use
-// the standard library and recompute everything every sample.
+// The fast kernels (paired tanh and sine, shared shifter heads, paired delay reads, controls
+// looked up only when they move, Phased's rearranged chain, Chore's reads ahead) against plain
+// per-sample evaluations that use the standard library and recompute everything every sample.
 
 #include "dsp/kernels/BotDelay.h"
 #include "dsp/kernels/Chore.h"
 #include "dsp/kernels/DampMetal.h"
 #include "dsp/kernels/Phased.h"
 #include "dsp/kernels/Pitcha.h"
+#include "helpers/KernelDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -204,83 +205,60 @@ struct PlainPitcha
 };
 
 /** Noise at 0.9 with X and Y following slow sines, held steps, and the ends of their ranges. */
-struct Signals
+testing_support::KernelSignals makeSignals(int n, double rate)
 {
-    std::vector<double> channel[4];
-
-    Signals(int n, double rate)
+    testing_support::KernelSignals s(n);
+    std::mt19937_64 rng(11);
+    std::uniform_real_distribution<double> noise(-0.9, 0.9);
+    for (int i = 0; i < n; ++i)
     {
-        std::mt19937_64 rng(11);
-        std::uniform_real_distribution<double> noise(-0.9, 0.9);
-        for (auto& c : channel)
-            c.resize((size_t) n);
-        for (int i = 0; i < n; ++i)
+        const double t = i / rate;
+        const auto k = (size_t) i;
+        s.l[k] = noise(rng);
+        s.r[k] = noise(rng);
+        const int section = (4 * i) / n;
+        if (section == 0)
         {
-            const double t = i / rate;
-            const auto k = (size_t) i;
-            channel[0][k] = noise(rng);
-            channel[1][k] = noise(rng);
-            const int section = (4 * i) / n;
-            if (section == 0)
-            {
-                channel[2][k] = 0.5 + 0.5 * std::sin(2.1 * t);
-                channel[3][k] = 0.5 + 0.5 * std::sin(1.3 * t + 1.0);
-            }
-            else if (section == 1)
-            {
-                channel[2][k] = (double) ((int) (t * 7.0) % 9) / 8.0;
-                channel[3][k] = (double) ((int) (t * 5.0) % 7) / 6.0;
-            }
-            else
-            {
-                channel[2][k] = section == 2 ? 0.0 : 1.0;
-                channel[3][k] = section == 2 ? 1.0 : 0.0;
-            }
+            s.x[k] = 0.5 + 0.5 * std::sin(2.1 * t);
+            s.y[k] = 0.5 + 0.5 * std::sin(1.3 * t + 1.0);
+        }
+        else if (section == 1)
+        {
+            s.x[k] = (double) ((int) (t * 7.0) % 9) / 8.0;
+            s.y[k] = (double) ((int) (t * 5.0) % 7) / 6.0;
+        }
+        else
+        {
+            s.x[k] = section == 2 ? 0.0 : 1.0;
+            s.y[k] = section == 2 ? 1.0 : 0.0;
         }
     }
-};
+    return s;
+}
 
-/** Runs a fast kernel and its plain evaluation side by side in blocks of 512 and returns the
+/** The fast kernel in blocks of 512 against its plain evaluation over the whole signal: the
     largest output difference. */
 template <class Fast, class Plain>
-double largestDifference(const Signals& s, int n, double rate)
+double largestDifference(const testing_support::KernelSignals& in, double rate)
 {
     Fast fast;
-    fast.sampleRate = fast.sr = rate;
-    fast.reset();
-    Plain plain(rate);
+    testing_support::resetKernel(fast, rate);
+    const auto a = testing_support::runKernel(fast, in);
 
-    std::vector<double> a[2], b[2];
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        a[ch].resize(512);
-        b[ch].resize(512);
-    }
-    double worst = 0.0;
-    for (int start = 0; start < n; start += 512)
-    {
-        const int len = std::min(512, n - start);
-        const double* in[4];
-        for (int ch = 0; ch < 4; ++ch)
-            in[ch] = s.channel[ch].data() + start;
-        double* outA[2] = { a[0].data(), a[1].data() };
-        double* outB[2] = { b[0].data(), b[1].data() };
-        fast.process(in, outA, len);
-        plain.run(in, outB, len);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < len; ++i)
-                worst = std::max(worst, std::abs(a[ch][(size_t) i] - b[ch][(size_t) i]));
-    }
-    return worst;
+    Plain plain(rate);
+    testing_support::KernelOutput b { std::vector<double>(in.l.size()), std::vector<double>(in.l.size()) };
+    const double* inputs[4] = { in.l.data(), in.r.data(), in.x.data(), in.y.data() };
+    double* outputs[2] = { b.l.data(), b.r.data() };
+    plain.run(inputs, outputs, in.size());
+    return std::max(testing_support::maxDifference(a.l, b.l), testing_support::maxDifference(a.r, b.r));
 }
 
 TEST(KernelReference, FastKernelsMatchPlainEvaluation)
 {
     const double rate = 44100.0;
-    const int n = 4 * 44100;
-    const Signals signals(n, rate);
+    const auto signals = makeSignals(4 * 44100, rate);
 
-    struct Case { const char* name; double (*run)(const Signals&, int, double); };
+    struct Case { const char* name; double (*run)(const testing_support::KernelSignals&, double); };
     const Case cases[] = {
         { "METALIZER", &largestDifference<DampMetal::State, PlainMetalizer> },
         { "CHORE", &largestDifference<Chore::State, PlainChore> },
@@ -289,7 +267,7 @@ TEST(KernelReference, FastKernelsMatchPlainEvaluation)
         { "PITCHA", &largestDifference<Pitcha::State, PlainPitcha> },
     };
     for (const auto& c : cases)
-        EXPECT_LT(c.run(signals, n, rate), 1e-12) << c.name;
+        EXPECT_LT(c.run(signals, rate), 1e-12) << c.name;
 }
 
 } // namespace

@@ -23,14 +23,14 @@ TEST(Pitcha, HeadRateAndIntervalFollowX)
         Quorvane::PitchaProcessor effect;
         effect.reset(rate, 512);
         auto one = makeSilence(1);
-        renderEffect(effect, one, c.x, 1.0f);
+        processEffect(effect, one, c.x, 1.0f);
         const double phase = effect.getState().shifter.phase;
         const double step = phase < 0.5 ? phase : phase - 1.0;
         EXPECT_NEAR(step * rate, c.headHz, 0.01) << "X = " << c.x;
 
         // The crossfades spread the shifted tone over sidebands: count zero crossings instead.
         auto buffer = makeSine(441.0, rate, 2 * 44100, 0.5f);
-        renderEffect(effect, buffer, c.x, 1.0f);
+        processEffect(effect, buffer, c.x, 1.0f);
         EXPECT_NEAR(zeroCrossingRate(buffer, 0, 44100, 44100, rate), 2.0 * 441.0 * c.ratio, 0.05 * 882.0 * c.ratio)
             << "X = " << c.x;
     }
@@ -43,7 +43,7 @@ TEST(Pitcha, UnisonHoldsTheHeadsStill)
     Quorvane::PitchaProcessor effect;
     effect.reset(44100.0, 512);
     auto buffer = makeSine(441.0, 44100.0, 44100, 0.5f);
-    renderEffect(effect, buffer, 0.5f, 1.0f);
+    processEffect(effect, buffer, 0.5f, 1.0f);
     EXPECT_LT(effect.getState().shifter.phase, 1e-4);
     EXPECT_NEAR(toneAmplitude(buffer, 0, 22050, 22050, 441.0, 44100.0), 0.5, 1e-3);
 }
@@ -59,7 +59,7 @@ TEST(DryBlend, YAtZeroPassesTheInputBitForBit)
             effect->reset(48000.0, 512);
             const auto input = makeNoise(48000, 0.9f, 4);
             auto buffer = input;
-            renderEffect(*effect, buffer, x, 0.0f);
+            processEffect(*effect, buffer, x, 0.0f);
             EXPECT_TRUE(identical(buffer, input)) << "X = " << x;
         }
     }
@@ -101,7 +101,7 @@ TEST(Drilla, ChunksRepeatTheFirstChunkOfEachGroup)
         for (int i = 0; i < length; ++i)
             for (int ch = 0; ch < 2; ++ch)
                 buffer.setSample(ch, i, (float) (i / scale));
-        renderEffect(effect, buffer, c.x, 1.0f, 512, &head);
+        processEffect(effect, buffer, c.x, 1.0f, 512, &head);
         const auto d = delaysOfRamp(buffer, scale);
 
         // Walk the chunks after the blend has settled.
@@ -142,10 +142,10 @@ TEST(Drilla, FirstBoundaryComesAtTheChunkLengthAfterReset)
     Quorvane::DrillaProcessor effect;
     effect.reset(44100.0, 512);
     auto buffer = makeSilence(22049);
-    renderEffect(effect, buffer, 1.0f, 0.5f);
+    processEffect(effect, buffer, 1.0f, 0.5f);
     EXPECT_EQ(effect.getState().chunkIndex, 0.0);
     auto one = makeSilence(1);
-    renderEffect(effect, one, 1.0f, 0.5f);
+    processEffect(effect, one, 1.0f, 0.5f);
     EXPECT_EQ(effect.getState().chunkIndex, 1.0);
     EXPECT_EQ(effect.getState().sampleCount, 0.0);
 }

@@ -2,105 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <random>
-#include <vector>
 
 using namespace Quorvane;
-
-namespace
-{
-double relativeError(double got, double want)
-{
-    if (got == want)
-        return 0.0;
-    return std::abs(got - want) / std::abs(want);
-}
-
-// Magnitudes from the subnormal range to beyond saturation, both signs, plus random values.
-std::vector<double> tanhArguments()
-{
-    std::vector<double> values { 0.0, -0.0, 4.9e-324, 1e-310, 1e-300, 1e-20, 1e-8, 0.1733, 0.3466, 0.34658,
-                                 0.5, 1.0, 2.0, 19.0, 19.1, 21.9, 22.0, 30.0, 1e300, INFINITY };
-    for (double m = 1e-12; m < 40.0; m *= 1.01)
-        values.push_back(m);
-    std::mt19937_64 rng(7);
-    std::uniform_real_distribution<double> wide(-25.0, 25.0), narrow(-1.0, 1.0);
-    for (int i = 0; i < 200000; ++i)
-        values.push_back(i % 2 == 0 ? wide(rng) : narrow(rng));
-    const size_t n = values.size();
-    for (size_t i = 0; i < n; ++i)
-        values.push_back(-values[i]);
-    return values;
-}
-} // namespace
-
-TEST(StereoPair, TanhMatchesStandardLibrary)
-{
-    const auto values = tanhArguments();
-    double worst = 0.0, worstAt = 0.0;
-    for (size_t i = 0; i + 1 < values.size(); i += 2)
-    {
-        const double2 got = fastTanh(double2 { values[i], values[i + 1] });
-        for (size_t lane = 0; lane < 2; ++lane)
-        {
-            const double want = std::tanh(values[i + lane]);
-            const double e = relativeError(got[lane], want);
-            ASSERT_EQ(std::signbit(got[lane]), std::signbit(want)) << values[i + lane];
-            if (e > worst)
-            {
-                worst = e;
-                worstAt = values[i + lane];
-            }
-        }
-    }
-    EXPECT_LT(worst, 1e-14) << "at " << worstAt;
-}
-
-TEST(StereoPair, HalfSineMatchesStandardLibrary)
-{
-    std::vector<double> phases { 0.0, 1e-300, 1e-17, 0.25, 0.5, 0.5 - 1e-16, 0.5 + 1e-16, 0.75, 1.0 - 1.1102230246251565e-16, 1.0 };
-    for (int i = 1; i < 200000; ++i)
-        phases.push_back(i / 200000.0);
-    std::mt19937_64 rng(3);
-    std::uniform_real_distribution<double> unit(0.0, 1.0);
-    for (int i = 0; i < 200000; ++i)
-        phases.push_back(unit(rng));
-
-    double worst = 0.0, worstAt = 0.0;
-    for (size_t i = 0; i + 1 < phases.size(); i += 2)
-    {
-        const double2 got = halfSine(double2 { phases[i], phases[i + 1] });
-        for (size_t lane = 0; lane < 2; ++lane)
-        {
-            const double want = std::sin(3.1415926535898 * phases[i + lane]);
-            const double e = relativeError(got[lane], want);
-            if (e > worst)
-            {
-                worst = e;
-                worstAt = phases[i + lane];
-            }
-        }
-    }
-    EXPECT_LT(worst, 1e-14) << "at " << worstAt;
-}
-
-TEST(StereoPair, FlushDenormalPairMatchesScalar)
-{
-    const double cases[] = { 0.0, -0.0, 1e-310, -1e-310, 0x1p-1021, -0x1p-1021, 0x1.fffffffffffffp-1022, 1.0, -3.5, NAN, INFINITY };
-    for (double a : cases)
-    {
-        const double2 got = flushDenormal(double2 { a, -a });
-        const double wantA = Quorvane::flushDenormal(a), wantB = Quorvane::flushDenormal(-a);
-        if (std::isnan(a))
-            EXPECT_TRUE(std::isnan(got[0]) && std::isnan(got[1]));
-        else
-        {
-            EXPECT_EQ(got[0], wantA) << a;
-            EXPECT_EQ(got[1], wantB) << a;
-        }
-    }
-}
 
 namespace
 {
@@ -118,20 +22,16 @@ TEST(StereoPair, PairedReadsEqualSingleReads)
     {
         for (double d : delays)
         {
-            const double2 linear = readLinear(left, right, d);
-            const double2 cubic = readCubic(left, right, d);
+            const Double2 linear = readLinear(left, right, d);
+            const Double2 cubic = readCubic(left, right, d);
             ASSERT_EQ(linear[0], left.readLinear(d)) << d << " at " << sample;
             ASSERT_EQ(linear[1], right.readLinear(d)) << d << " at " << sample;
             ASSERT_EQ(cubic[0], left.readCubic(d)) << d << " at " << sample;
             ASSERT_EQ(cubic[1], right.readCubic(d)) << d << " at " << sample;
         }
-        writeAndAdvance(left, right, double2 { noise(rng), noise(rng) });
+        writeAndAdvance(left, right, Double2 { noise(rng), noise(rng) });
     }
 }
-} // namespace
-
-namespace
-{
 TEST(StereoPair, ReadsAheadSeeWhatTheLaterReadsSee)
 {
     // A chunk of 8 samples at delays of at least 8 + 3: reads made before the chunk equal the
@@ -142,22 +42,22 @@ TEST(StereoPair, ReadsAheadSeeWhatTheLaterReadsSee)
     std::mt19937_64 rng(9);
     std::uniform_real_distribution<double> noise(-1.0, 1.0);
     for (int i = 0; i < 1500; ++i)
-        writeAndAdvance(left, right, double2 { noise(rng), noise(rng) });
+        writeAndAdvance(left, right, Double2 { noise(rng), noise(rng) });
 
     const double delays[8] = { 11.0, 11.5, 12.25, 40.0, 999.9, 11.0, 300.0, 11.01 };
     EXPECT_TRUE(readsPrecedeChunk(delays, 8));
     const double tooShort[8] = { 11.0, 11.5, 10.99, 40.0, 999.9, 11.0, 300.0, 11.01 };
     EXPECT_FALSE(readsPrecedeChunk(tooShort, 8));
 
-    double2 early[8];
+    Double2 early[8];
     for (int k = 0; k < 8; ++k)
         early[k] = readCubic(left, right, delays[k], k);
     for (int k = 0; k < 8; ++k)
     {
-        const double2 now = readCubic(left, right, delays[k]);
+        const Double2 now = readCubic(left, right, delays[k]);
         EXPECT_EQ(early[k][0], now[0]) << k;
         EXPECT_EQ(early[k][1], now[1]) << k;
-        writeAndAdvance(left, right, double2 { noise(rng), noise(rng) });
+        writeAndAdvance(left, right, Double2 { noise(rng), noise(rng) });
     }
 }
 } // namespace

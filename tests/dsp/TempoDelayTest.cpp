@@ -43,7 +43,7 @@ TEST(PingPong, EchoLandsOnTheTempoDivision)
         const int settle = 3 * 44100;
         const int length = settle + (int) c.expectedDelay + 1000;
         auto buffer = makeImpulse(length, settle);
-        renderEffect(effect, buffer, c.x, 0.0f, 512, &head);
+        processEffect(effect, buffer, c.x, 0.0f, 512, &head);
 
         const double wanted = 44.1 * Quorvane::tempoDivisionMs(std::round(10.0 * c.x + 1.0), 60000.0 / c.bpm);
         EXPECT_NEAR(effect.getState().delayTime, wanted, 1e-6 * wanted) << c.what;
@@ -69,7 +69,7 @@ TEST(PingPong, EchoesAlternateLeftRightLeftAndFade)
         effect.reset(44100.0, 512);
         const int settle = 2 * 44100;
         auto buffer = makeImpulse(settle + 3 * d + 200, settle);
-        renderEffect(effect, buffer, 0.6f, y, 512, nullptr);
+        processEffect(effect, buffer, 0.6f, y, 512, nullptr);
 
         const int expectedSide[] = { 0, 1, 0 };
         float previous = 1.0f;
@@ -107,7 +107,7 @@ TEST(BotDelay, ShifterIntervalWindowAndFeedbackFollowY)
         const auto burst = makeSine(441.0, rate, 8820, 0.1f);
         for (int ch = 0; ch < 2; ++ch)
             buffer.copyFrom(ch, settle, burst, ch, 0, burst.getNumSamples());
-        renderEffect(effect, buffer, 0.6f, c.y, 512, nullptr);
+        processEffect(effect, buffer, 0.6f, c.y, 512, nullptr);
 
         EXPECT_NEAR(effect.getState().shifter.window, c.windowSamples, 1e-6) << "Y = " << c.y;
 
@@ -142,14 +142,14 @@ TEST(TempoDelays, SwitchingAwayFreezesTheTailAndResetClearsIt)
         {
             effect->reset(44100.0, 512);
             auto burst = makeNoise(22050, 0.5f);
-            renderEffect(*effect, burst, 0.6f, 0.5f);
+            processEffect(*effect, burst, 0.6f, 0.5f);
         }
         cleared->reset(44100.0, 512);
 
         auto tailKept = makeSilence(22050);
         auto tailCleared = makeSilence(22050);
-        renderEffect(*kept, tailKept, 0.6f, 0.5f);
-        renderEffect(*cleared, tailCleared, 0.6f, 0.5f);
+        processEffect(*kept, tailKept, 0.6f, 0.5f);
+        processEffect(*cleared, tailCleared, 0.6f, 0.5f);
         EXPECT_GT(peak(tailKept), 0.05f) << which;
         EXPECT_EQ(peak(tailCleared), 0.0f) << which;
     }
@@ -157,9 +157,8 @@ TEST(TempoDelays, SwitchingAwayFreezesTheTailAndResetClearsIt)
 
 TEST(TempoDelays, RendererTempoSetsTheDelayTime)
 {
-    juce::TemporaryFile folderHolder;
-    const auto folder = folderHolder.getFile();
-    ASSERT_TRUE(folder.createDirectory());
+    const TemporaryFolder temporary;
+    const auto& folder = temporary.get();
     const auto input = folder.getChildFile("in.wav");
     const auto output = folder.getChildFile("out.wav");
     const int impulseAt = 66150; // 1.5 s: the delay time has settled
@@ -177,14 +176,13 @@ TEST(TempoDelays, RendererTempoSetsTheDelayTime)
         juce::StringArray args { "--set", "fx_type_ctl_0=2", "--set", "x_ctl_0=0.6", "--set", "y_ctl_0=0" };
         args.addArray(c.tempo);
         args.addArray({ input.getFullPathName(), output.getFullPathName() });
-        const auto r = runRenderer(args);
+        const auto r = runRenderTool(args);
         ASSERT_EQ(r.exitCode, 0) << r.output;
         const auto wav = readWav(output);
         ASSERT_TRUE(wav.valid);
         const int echo = peakIndex(wav.buffer, 0, impulseAt + 100, wav.buffer.getNumSamples() - impulseAt - 100);
         EXPECT_EQ(echo - impulseAt, c.expectedDelay) << c.tempo.joinIntoString(" ");
     }
-    folder.deleteRecursively();
 }
 
 } // namespace

@@ -224,7 +224,7 @@ TEST_F(EditorShell, userResizingKeepsTheRatioAndMinimumWidth)
 TEST_F(EditorShell, presetNameFollowsTheProcessorOnTheTimer)
 {
     QuorvaneAudioProcessor processor;
-    processor.currentPresetName = "Deep Space";
+    processor.presetsManager.setCurrentPresetName("Deep Space");
     ScopedEditor editor(processor);
     auto& button = editor.main().getFooter().presetNameButton;
     EXPECT_EQ(button.getButtonText(), "INIT");

@@ -1,5 +1,6 @@
 #include "gui/QuorvaneColorScheme.h"
 #include "gui/tosk_gui.h"
+#include "helpers/GuiTestSupport.h"
 
 #include <BinaryData.h>
 #include <gtest/gtest.h>
@@ -9,16 +10,7 @@ namespace
 using tosk::gui::VSColourPalette;
 using tosk::gui::VSLookAndFeel;
 
-::testing::AssertionResult near(juce::Colour actual, juce::Colour expected, int tolerance = 2)
-{
-    const int d = juce::jmax(std::abs(actual.getRed() - expected.getRed()),
-                             std::abs(actual.getGreen() - expected.getGreen()),
-                             std::abs(actual.getBlue() - expected.getBlue()),
-                             std::abs(actual.getAlpha() - expected.getAlpha()));
-    if (d <= tolerance)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "got " << actual.toString() << ", expected " << expected.toString();
-}
+using testing_support::near;
 
 juce::Image blankImage(int w, int h) { return juce::Image(juce::Image::ARGB, w, h, true); }
 

@@ -3,6 +3,16 @@
 #include <cstdlib>
 #include <new>
 
+// Under a sanitizer the allocation functions belong to its runtime: count through its hooks
+// instead of replacing them.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+ #define QUORVANE_SANITIZED_ALLOCATOR 1
+#elif defined(__has_feature)
+ #if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
+  #define QUORVANE_SANITIZED_ALLOCATOR 1
+ #endif
+#endif
+
 extern "C" void* __libc_malloc(std::size_t);
 extern "C" void* __libc_calloc(std::size_t, std::size_t);
 extern "C" void* __libc_realloc(void*, std::size_t);
@@ -20,6 +30,16 @@ namespace
     }
 } // namespace
 
+#if QUORVANE_SANITIZED_ALLOCATOR
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, std::size_t),
+                                                         void (*)(const volatile void*));
+namespace
+{
+    void onMalloc(const volatile void*, std::size_t) { noteAllocation(); }
+    void onFree(const volatile void*) {}
+    [[maybe_unused]] const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree);
+} // namespace
+#else
 extern "C" void* malloc(std::size_t size)
 {
     noteAllocation();
@@ -72,6 +92,7 @@ void operator delete(void* p) noexcept { __libc_free(p); }
 void operator delete[](void* p) noexcept { __libc_free(p); }
 void operator delete(void* p, std::size_t) noexcept { __libc_free(p); }
 void operator delete[](void* p, std::size_t) noexcept { __libc_free(p); }
+#endif
 
 namespace testing_support
 {
@@ -93,6 +114,7 @@ std::size_t AllocationGuard::count() const
 
 } // namespace testing_support
 
+#if ! QUORVANE_SANITIZED_ALLOCATOR
 void* operator new(std::size_t size, std::align_val_t align)
 {
     noteAllocation();
@@ -111,3 +133,4 @@ void operator delete(void* p, std::align_val_t) noexcept { __libc_free(p); }
 void operator delete[](void* p, std::align_val_t) noexcept { __libc_free(p); }
 void operator delete(void* p, std::size_t, std::align_val_t) noexcept { __libc_free(p); }
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { __libc_free(p); }
+#endif

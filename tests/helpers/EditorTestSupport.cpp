@@ -11,7 +11,7 @@ namespace testing_support
 
 ScopedEditor::ScopedEditor(QuorvaneAudioProcessor& p) : processor(p)
 {
-    editor.reset(dynamic_cast<QuorvaneAudioProcessorEditor*>(processor.createEditor()));
+    editor.reset(dynamic_cast<QuorvaneAudioProcessorEditor*>(processor.createEditorIfNeeded()));
     editor->setVisible(true); // as in a host window, so that mouse clicks reach the buttons
 }
 
@@ -48,6 +48,8 @@ void click(juce::Component& component)
     component.mouseDown(event(juce::ModifierKeys::leftButtonModifier));
     component.mouseUp(event(juce::ModifierKeys()));
 }
+
+void tick(MainComponent& main) { static_cast<juce::Timer&>(main).timerCallback(); }
 
 void deleteSettingsFile() { QuorvaneAudioProcessor::getSettingsFileOptions().getDefaultFile().deleteFile(); }
 

@@ -11,7 +11,8 @@
 namespace testing_support
 {
 
-/** An editor created for a processor and closed the way a host closes it. */
+/** An editor created and closed the way a host does it, so that it is the processor's active
+    editor while it lives. */
 class ScopedEditor
 {
 public:
@@ -36,5 +37,20 @@ void click(juce::Component& component);
 
 /** Deletes the per-user settings file, as for a new user. */
 void deleteSettingsFile();
+
+/** One tick of the editor's timer, run at once. */
+void tick(MainComponent& main);
+
+/** Counts the host gestures and value changes of one parameter. */
+struct GestureCounter : juce::AudioProcessorParameter::Listener
+{
+    explicit GestureCounter(juce::AudioProcessorParameter& p) : parameter(p) { parameter.addListener(this); }
+    ~GestureCounter() override { parameter.removeListener(this); }
+    void parameterValueChanged(int, float) override { ++changes; }
+    void parameterGestureChanged(int, bool starting) override { ++(starting ? begins : ends); }
+
+    juce::AudioProcessorParameter& parameter;
+    int begins = 0, ends = 0, changes = 0;
+};
 
 } // namespace testing_support

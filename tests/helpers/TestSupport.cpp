@@ -1,5 +1,13 @@
 #include "helpers/TestSupport.h"
 
+#include "persistence/PresetsManager.h"
+
+namespace juce
+{
+// JUCE's own single step of the message loop; the modal loop functions are compiled out.
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace testing_support
 {
 
@@ -59,6 +67,26 @@ juce::AudioBuffer<float> makeConstant(float value, int numSamples, int numChanne
     for (int c = 0; c < numChannels; ++c)
         juce::FloatVectorOperations::fill(b.getWritePointer(c), value, numSamples);
     return b;
+}
+
+juce::AudioBuffer<float> makeControls(float x, float y, int numSamples)
+{
+    juce::AudioBuffer<float> c(2, numSamples);
+    juce::FloatVectorOperations::fill(c.getWritePointer(0), x, numSamples);
+    juce::FloatVectorOperations::fill(c.getWritePointer(1), y, numSamples);
+    return c;
+}
+
+void processEffect(Quorvane::EffectProcessor& effect, juce::AudioBuffer<float>& buffer, float x, float y,
+                   int blockSize, juce::AudioPlayHead* playHead)
+{
+    const auto controls = makeControls(x, y, blockSize);
+    for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
+    {
+        const int len = juce::jmin(blockSize, buffer.getNumSamples() - start);
+        juce::AudioBuffer<float> piece(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, len);
+        effect.process(piece, controls, playHead);
+    }
 }
 
 float peak(const juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
@@ -162,6 +190,20 @@ bool writeWav(const juce::File& file, const juce::AudioBuffer<float>& buffer, do
     return writer != nullptr && writer->writeFromAudioSampleBuffer(buffer, 0, buffer.getNumSamples());
 }
 
+RenderToolResult runRenderTool(const juce::StringArray& args)
+{
+    juce::StringArray command { QUORVANE_RENDER_PATH };
+    command.addArray(args);
+    juce::ChildProcess process;
+    RenderToolResult result;
+    if (! process.start(command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return result;
+    result.output = process.readAllProcessOutput();
+    process.waitForProcessToFinish(60000);
+    result.exitCode = (int) process.getExitCode();
+    return result;
+}
+
 void setParameter(QuorvaneAudioProcessor& processor, const juce::String& id, float value)
 {
     auto* parameter = processor.parameters.getParameter(id);
@@ -183,34 +225,6 @@ void renderInBlocks(QuorvaneAudioProcessor& processor, juce::AudioBuffer<float>&
     }
 }
 
-void renderEffect(Quorvane::EffectProcessor& effect, juce::AudioBuffer<float>& buffer, float x, float y, int blockSize,
-                  juce::AudioPlayHead* playHead)
-{
-    juce::AudioBuffer<float> controls(2, blockSize);
-    juce::FloatVectorOperations::fill(controls.getWritePointer(0), x, blockSize);
-    juce::FloatVectorOperations::fill(controls.getWritePointer(1), y, blockSize);
-    for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
-    {
-        const int len = juce::jmin(blockSize, buffer.getNumSamples() - start);
-        juce::AudioBuffer<float> piece(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, len);
-        effect.process(piece, controls, playHead);
-    }
-}
-
-RendererResult runRenderer(const juce::StringArray& args)
-{
-    juce::StringArray command { QUORVANE_RENDER_PATH };
-    command.addArray(args);
-    juce::ChildProcess process;
-    RendererResult result;
-    if (! process.start(command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return result;
-    result.output = process.readAllProcessOutput();
-    process.waitForProcessToFinish(60000);
-    result.exitCode = (int) process.getExitCode();
-    return result;
-}
-
 std::unique_ptr<QuorvaneAudioProcessor> makePreparedProcessor(double sampleRate, int blockSize,
                                                               juce::AudioPlayHead* playHead)
 {
@@ -219,6 +233,75 @@ std::unique_ptr<QuorvaneAudioProcessor> makePreparedProcessor(double sampleRate,
     processor->setRateAndBufferSizeDetails(sampleRate, blockSize);
     processor->prepareToPlay(sampleRate, blockSize);
     return processor;
+}
+
+void renderMidiBlock(QuorvaneAudioProcessor& processor, std::initializer_list<juce::MidiMessage> messages,
+                     int numSamples)
+{
+    juce::MidiBuffer midi;
+    for (const auto& message : messages)
+        midi.addEvent(message, 0);
+    auto buffer = makeSilence(numSamples);
+    processor.processBlock(buffer, midi);
+}
+
+bool runMessageLoopUntil(const std::function<bool()>& done, int timeoutMilliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
+    while (! done() && juce::Time::getMillisecondCounter() < end)
+        if (! juce::dispatchNextMessageOnSystemQueue(true))
+            juce::Thread::sleep(1);
+    return done();
+}
+
+TemporaryFolder::TemporaryFolder() : folder(holder.getFile())
+{
+    folder.createDirectory();
+}
+
+TemporaryFolder::~TemporaryFolder()
+{
+    folder.deleteRecursively();
+}
+
+CleanPresetsFolder::CleanPresetsFolder()
+{
+    clear();
+}
+
+CleanPresetsFolder::~CleanPresetsFolder()
+{
+    clear();
+}
+
+juce::File CleanPresetsFolder::folder() const
+{
+    return quorvane::PresetsManager::getPresetsFolder();
+}
+
+juce::File CleanPresetsFolder::programFolder() const
+{
+    return quorvane::PresetsManager::getProgramChangeFolder();
+}
+
+void CleanPresetsFolder::clear() const
+{
+    folder().deleteRecursively();
+    quorvane::PresetsManager::createFolders();
+}
+
+juce::File CleanPresetsFolder::write(const juce::String& fileName, const juce::String& content,
+                                     bool inProgramFolder) const
+{
+    auto file = (inProgramFolder ? programFolder() : folder()).getChildFile(fileName);
+    file.replaceWithText(content);
+    return file;
+}
+
+juce::File CleanPresetsFolder::write(const juce::String& fileName, const juce::XmlElement& xml,
+                                     bool inProgramFolder) const
+{
+    return write(fileName, xml.toString(), inProgramFolder);
 }
 
 } // namespace testing_support

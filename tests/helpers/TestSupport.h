@@ -9,6 +9,8 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 
 namespace testing_support
@@ -39,6 +41,16 @@ double zeroCrossingRate(const juce::AudioBuffer<float>& buffer, int channel, int
 bool identical(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b);
 
 //==============================================================================
+// Effect processors on their own.
+
+/** The control buffer an effect block hands its effect: X in channel 0, Y in channel 1. */
+juce::AudioBuffer<float> makeControls(float x, float y, int numSamples);
+
+/** Runs an effect processor over the whole buffer in place, in blocks, with X and Y held. */
+void processEffect(Quorvane::EffectProcessor& effect, juce::AudioBuffer<float>& buffer, float x, float y,
+                   int blockSize = 512, juce::AudioPlayHead* playHead = nullptr);
+
+//==============================================================================
 /** A play head whose answers the test sets; time advances only when the test says so. */
 class FakePlayHead : public juce::AudioPlayHead
 {
@@ -65,6 +77,16 @@ WavData readWav(const juce::File& file);
 bool writeWav(const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate);
 
 //==============================================================================
+struct RenderToolResult
+{
+    int exitCode = -1;
+    juce::String output; // standard output and error together
+};
+
+/** Runs the built quorvane-render with the given arguments and waits for it. */
+RenderToolResult runRenderTool(const juce::StringArray& args);
+
+//==============================================================================
 /** Sets a parameter in its own units (e.g. fx_type_ctl_0 = 15) as a host would. */
 void setParameter(QuorvaneAudioProcessor& processor, const juce::String& id, float value);
 
@@ -77,19 +99,51 @@ void renderInBlocks(QuorvaneAudioProcessor& processor, juce::AudioBuffer<float>&
 std::unique_ptr<QuorvaneAudioProcessor> makePreparedProcessor(double sampleRate, int blockSize,
                                                               juce::AudioPlayHead* playHead = nullptr);
 
-/** Runs one effect processor over the whole buffer in place, in blocks of blockSize,
-    with X and Y held at the given values. */
-void renderEffect(Quorvane::EffectProcessor& effect, juce::AudioBuffer<float>& buffer, float x, float y,
-                  int blockSize = 512, juce::AudioPlayHead* playHead = nullptr);
-
 //==============================================================================
-struct RendererResult
+/** Renders one block of silence with the given MIDI messages (all at sample 0, in order). */
+void renderMidiBlock(QuorvaneAudioProcessor& processor, std::initializer_list<juce::MidiMessage> messages,
+                     int numSamples = 64);
+
+/** Runs the message loop (timers, async updates, change messages) until done() holds or the
+    timeout passes; returns done(). */
+bool runMessageLoopUntil(const std::function<bool()>& done, int timeoutMilliseconds = 2000);
+
+/** A new empty folder for one test, deleted with everything in it when the object goes. */
+class TemporaryFolder
 {
-    int exitCode = -1;
-    juce::String output; // stdout and stderr together
+public:
+    TemporaryFolder();
+    ~TemporaryFolder();
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+    const juce::File& get() const { return folder; }
+
+private:
+    juce::TemporaryFile holder;
+    juce::File folder;
 };
 
-/** Runs the built quorvane-render with the given arguments and waits for it. */
-RendererResult runRenderer(const juce::StringArray& args);
+/** Empties the per-user presets folder and its program-change folder on construction and on
+    destruction, so that a test sees only the preset files it writes (processors load the
+    default preset from there at construction). */
+class CleanPresetsFolder
+{
+public:
+    CleanPresetsFolder();
+    ~CleanPresetsFolder();
+    CleanPresetsFolder(const CleanPresetsFolder&) = delete;
+    CleanPresetsFolder& operator=(const CleanPresetsFolder&) = delete;
+
+    juce::File folder() const;
+    juce::File programFolder() const;
+
+    /** Writes a file into the presets folder (or, with inProgramFolder, the program-change folder). */
+    juce::File write(const juce::String& fileName, const juce::String& content, bool inProgramFolder = false) const;
+    juce::File write(const juce::String& fileName, const juce::XmlElement& xml, bool inProgramFolder = false) const;
+
+private:
+    void clear() const;
+};
 
 } // namespace testing_support

@@ -32,7 +32,7 @@ void makeInteresting(QuorvaneAudioProcessor& p)
         p.xSequenceData[1][(size_t) k] = (float) k / 16.0f;
         p.ySequenceData[4][(size_t) k] = 1.0f - (float) k / 32.0f;
     }
-    p.currentPresetName = "Crunchy";
+    p.presetsManager.setCurrentPresetName("Crunchy");
     p.viewModes[3] = 2;
     p.viewModes[5] = 1;
 }
@@ -92,7 +92,7 @@ TEST(StateDocument, HostRoundTripIsByteIdentical)
 
     EXPECT_FLOAT_EQ(b.parameters.getRawParameterValue("Dry_Wet")->load(), 42.5f);
     EXPECT_FLOAT_EQ(b.ySequenceData[4][3].load(), 1.0f - 3.0f / 32.0f);
-    EXPECT_EQ(b.currentPresetName, "Crunchy");
+    EXPECT_EQ(b.presetsManager.getCurrentPresetName(), "Crunchy");
     EXPECT_EQ(b.viewModes[3], 2);
     EXPECT_TRUE(b.sequencesChanged.load());
     EXPECT_TRUE(b.viewModesChanged.load());
@@ -144,7 +144,7 @@ TEST(StateDocument, PartialDocumentsApplyWhatTheyHold)
     EXPECT_FLOAT_EQ(p.xSequenceData[1][5].load(), 0.0f);
     EXPECT_FLOAT_EQ(p.ySequenceData[4][0].load(), 0.0f);
     EXPECT_FLOAT_EQ(p.parameters.getRawParameterValue("Dry_Wet")->load(), 42.5f);
-    EXPECT_EQ(p.currentPresetName, "Crunchy");
+    EXPECT_EQ(p.presetsManager.getCurrentPresetName(), "Crunchy");
     EXPECT_EQ(p.viewModes[3], 2);
 }
 
@@ -173,7 +173,7 @@ TEST(StateDocument, MalformedPiecesAreHandledPerPiece)
         EXPECT_FLOAT_EQ(p.xSequenceData[0][15].load(), c.x15) << c.what;
         EXPECT_EQ(p.viewModes[0], c.mode0) << c.what;
         EXPECT_EQ(p.viewModes[5], c.mode5) << c.what;
-        EXPECT_EQ(p.currentPresetName, c.name) << c.what;
+        EXPECT_EQ(p.presetsManager.getCurrentPresetName(), c.name) << c.what;
     }
 }
 

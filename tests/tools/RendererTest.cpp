@@ -10,16 +10,8 @@ namespace
 class Renderer : public ::testing::Test
 {
 protected:
-    juce::TemporaryFile folderHolder;
-    juce::File folder;
-
-    void SetUp() override
-    {
-        folder = folderHolder.getFile();
-        folder.createDirectory();
-    }
-
-    void TearDown() override { folder.deleteRecursively(); }
+    TemporaryFolder temporary;
+    const juce::File folder = temporary.get();
 
     juce::File file(const char* name) const { return folder.getChildFile(name); }
 
@@ -33,7 +25,7 @@ protected:
 
 TEST_F(Renderer, ListsParameters)
 {
-    const auto r = runRenderer({ "--list-params" });
+    const auto r = runRenderTool({ "--list-params" });
     ASSERT_EQ(r.exitCode, 0) << r.output;
     auto lines = juce::StringArray::fromLines(r.output.trimEnd());
     ASSERT_EQ(lines.size(), 75);
@@ -48,7 +40,7 @@ TEST_F(Renderer, RendersThroughTheDefaultChain)
     // Mono input feeds both channels; output is 32-bit float stereo at the input rate, plus the tail.
     const auto input = writeInput("in.wav", makeSine(1000.0, 48000.0, 48000, 0.5f, 1), 48000.0);
     const auto output = file("out.wav");
-    const auto r = runRenderer({ input.getFullPathName(), output.getFullPathName(), "--tail", "0.25", "--block", "300" });
+    const auto r = runRenderTool({ input.getFullPathName(), output.getFullPathName(), "--tail", "0.25", "--block", "300" });
     ASSERT_EQ(r.exitCode, 0) << r.output;
 
     const auto wav = readWav(output);
@@ -82,7 +74,7 @@ TEST_F(Renderer, TempoAndPlayHeadDriveTheSequencers)
         auto args = chain;
         args.addArray(c.extra);
         args.addArray({ input.getFullPathName(), output.getFullPathName() });
-        const auto r = runRenderer(args);
+        const auto r = runRenderTool(args);
         ASSERT_EQ(r.exitCode, 0) << r.output;
         const auto wav = readWav(output);
         // Levels late in step 4 (value 1) and step 5 (value 0), after the 60 ms level smoothing.
@@ -100,7 +92,7 @@ TEST_F(Renderer, StateFilesRoundTrip)
 {
     const auto input = writeInput("in.wav", makeNoise(20000, 0.5f));
     const auto saved = file("state.xml");
-    auto r = runRenderer({ "--set", "fx_type_ctl_1=1", "--set", "y_ctl_1=0.7", "--set", "Dry_Wet=60", "--steps",
+    auto r = runRenderTool({ "--set", "fx_type_ctl_1=1", "--set", "y_ctl_1=0.7", "--set", "Dry_Wet=60", "--steps",
                            "3:x=0.5,0.25", "--save-state", saved.getFullPathName(), input.getFullPathName(),
                            file("a.wav").getFullPathName() });
     ASSERT_EQ(r.exitCode, 0) << r.output;
@@ -109,7 +101,7 @@ TEST_F(Renderer, StateFilesRoundTrip)
     EXPECT_TRUE(xml->hasTagName("Quorvane_Saved_Data"));
     EXPECT_EQ(xml->getChildByName("SequenceData")->getStringAttribute("seq_3_0").substring(0, 11), "[0.5, 0.25,");
 
-    r = runRenderer({ "--state", saved.getFullPathName(), input.getFullPathName(), file("b.wav").getFullPathName() });
+    r = runRenderTool({ "--state", saved.getFullPathName(), input.getFullPathName(), file("b.wav").getFullPathName() });
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_TRUE(identical(readWav(file("a.wav")).buffer, readWav(file("b.wav")).buffer));
 }
@@ -141,10 +133,122 @@ TEST_F(Renderer, ErrorsExitNonZeroWithoutOutput)
     };
     for (const auto& c : cases)
     {
-        const auto r = runRenderer(c.args);
+        const auto r = runRenderTool(c.args);
         EXPECT_NE(r.exitCode, 0) << c.what;
         EXPECT_TRUE(r.output.contains(c.message)) << c.what << ": " << r.output;
         EXPECT_EQ(juce::StringArray::fromLines(r.output.trim()).size(), 1) << c.what << ": " << r.output;
+        EXPECT_FALSE(file("out.wav").exists()) << c.what;
+    }
+}
+
+//==============================================================================
+// MIDI files and maps
+
+/** Writes a standard MIDI file at 480 ticks per quarter note; each track is a list of events
+    whose time stamps are in ticks. */
+juce::File writeMidiFile(const juce::File& file, const std::vector<juce::MidiMessageSequence>& tracks, int format = 1)
+{
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote(480);
+    for (const auto& track : tracks)
+        midi.addTrack(track);
+    file.deleteFile();
+    juce::FileOutputStream out(file);
+    EXPECT_TRUE(midi.writeTo(out, format));
+    return file;
+}
+
+juce::MidiMessage at(juce::MidiMessage message, double ticks)
+{
+    message.setTimeStamp(ticks);
+    return message;
+}
+
+juce::MidiMessageSequence sequence(std::initializer_list<juce::MidiMessage> messages)
+{
+    juce::MidiMessageSequence s;
+    for (const auto& m : messages)
+        s.addEvent(m);
+    return s;
+}
+
+TEST_F(Renderer, MidiFileDrivesMappedControllersOnItsTempoMap)
+{
+    // Output_Amp follows controller 7; the controller drops to 0 on beat 2. The tempo is 120 BPM
+    // for the first beat and 60 BPM after it, so beat 2 falls at 0.5 + 1.0 = 1.5 s.
+    const double rate = 44100.0;
+    const auto input = writeInput("in.wav", makeSine(1000.0, rate, (int) (2.5 * rate)));
+    file("map.mpcc").replaceWithText("<Quorvane_MIDI_MAP><Output_Amp cc=\"7\"/></Quorvane_MIDI_MAP>");
+    const auto tempo = sequence({ at(juce::MidiMessage::tempoMetaEvent(500000), 0),
+                                  at(juce::MidiMessage::tempoMetaEvent(1000000), 480) });
+    const auto controls = sequence({ at(juce::MidiMessage::controllerEvent(3, 7, 0), 960) });
+    const auto midi = writeMidiFile(file("song.mid"), { tempo, controls });
+    const auto output = file("out.wav");
+    const auto saved = file("state.xml");
+
+    const auto r = runRenderTool({ "--midi", midi.getFullPathName(), "--midi-map", file("map.mpcc").getFullPathName(),
+                                 "--save-state", saved.getFullPathName(), input.getFullPathName(),
+                                 output.getFullPathName() });
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const auto wav = readWav(output);
+    const auto level = [&](double from, double to) {
+        return rms(wav.buffer, 0, (int) (from * rate), (int) ((to - from) * rate));
+    };
+    EXPECT_NEAR(level(1.0, 1.49), 0.5f / std::sqrt(2.0f), 0.01f);
+    EXPECT_LT(level(1.6, 2.5), 0.001f);
+
+    const auto state = juce::parseXML(saved);
+    ASSERT_NE(state, nullptr);
+    EXPECT_NE(state->getChildByName("Quorvane_MIDI_MAP")->getChildByName("Output_Amp"), nullptr);
+}
+
+TEST_F(Renderer, ProgramChangesAreHeardFromTheNextBlock)
+{
+    CleanPresetsFolder presets; // the renderer shares this test's home folder
+    QuorvaneAudioProcessor source;
+    setParameter(source, "Output_Amp", -70.0f);
+    source.presetsManager.setCurrentPresetName("Quiet");
+    presets.write("Quiet.qvnp", *source.saveState(false, false), true);
+
+    const double rate = 44100.0;
+    const auto input = writeInput("in.wav", makeSine(1000.0, rate, (int) (2.0 * rate)));
+    // No tempo event: 120 BPM, so tick 960 is at 1 s.
+    const auto midi = writeMidiFile(file("pc.mid"), { sequence({ at(juce::MidiMessage::programChange(1, 0), 960) }) }, 0);
+    const auto output = file("out.wav");
+    const auto saved = file("state.xml");
+
+    const auto r = runRenderTool({ "--midi", midi.getFullPathName(), "--save-state", saved.getFullPathName(),
+                                 input.getFullPathName(), output.getFullPathName() });
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const auto wav = readWav(output);
+    EXPECT_NEAR(rms(wav.buffer, 0, (int) (0.5 * rate), (int) (0.49 * rate)), 0.5f / std::sqrt(2.0f), 0.01f);
+    EXPECT_LT(rms(wav.buffer, 0, (int) (1.1 * rate), (int) (0.9 * rate)), 0.001f);
+    EXPECT_EQ(juce::parseXML(saved)->getChildByName("Metadata")->getStringAttribute("Preset_Name"), "Quiet");
+}
+
+TEST_F(Renderer, MidiOptionErrors)
+{
+    const auto in = writeInput("in.wav", makeSine(440.0, 44100.0, 4410)).getFullPathName();
+    const auto out = file("out.wav").getFullPathName();
+    file("not.mid").replaceWithText("MThd? no.");
+    file("wrong.mpcc").replaceWithText("<Some_Map/>");
+    file("broken.mpcc").replaceWithText("<Quorvane_MIDI_MAP><x");
+    writeMidiFile(file("format2.mid"), { sequence({ at(juce::MidiMessage::programChange(1, 0), 0) }) }, 2);
+
+    struct Case { const char* what; juce::StringArray args; const char* message; };
+    const Case cases[] = {
+        { "missing MIDI file", { "--midi", file("none.mid").getFullPathName(), in, out }, "cannot read MIDI file" },
+        { "not a MIDI file", { "--midi", file("not.mid").getFullPathName(), in, out }, "not a standard MIDI file" },
+        { "format 2", { "--midi", file("format2.mid").getFullPathName(), in, out }, "has format 2" },
+        { "missing map", { "--midi-map", file("none.mpcc").getFullPathName(), in, out }, "cannot read MIDI map" },
+        { "not a map", { "--midi-map", file("wrong.mpcc").getFullPathName(), in, out }, "is not a Quorvane MIDI map" },
+        { "broken map", { "--midi-map", file("broken.mpcc").getFullPathName(), in, out }, "is not a Quorvane MIDI map" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto r = runRenderTool(c.args);
+        EXPECT_NE(r.exitCode, 0) << c.what;
+        EXPECT_TRUE(r.output.contains(c.message)) << c.what << ": " << r.output;
         EXPECT_FALSE(file("out.wav").exists()) << c.what;
     }
 }
@@ -154,7 +258,7 @@ TEST_F(Renderer, EditorSnapshot)
     const auto png = file("editor.png");
     auto load = [&] { return juce::ImageFileFormat::loadFrom(png); };
 
-    auto r = runRenderer({ "--editor-png", png.getFullPathName() });
+    auto r = runRenderTool({ "--editor-png", png.getFullPathName() });
     ASSERT_EQ(r.exitCode, 0) << r.output;
     const auto defaults = load();
     EXPECT_EQ(defaults.getWidth(), 980);
@@ -162,13 +266,13 @@ TEST_F(Renderer, EditorSnapshot)
 
     // --set reaches the editor: the DRY/WET knob (40 x 40 at 902, 466) fills its left half
     // at 0 % and not at 100 %.
-    r = runRenderer({ "--set", "Dry_Wet=0", "--editor-png", png.getFullPathName() });
+    r = runRenderTool({ "--set", "Dry_Wet=0", "--editor-png", png.getFullPathName() });
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(load().getPixelAt(905, 486), defaults.getPixelAt(905, 486));
 
     // With files the audio is rendered too; the width sets the scale.
     const auto input = writeInput("in.wav", makeSine(440.0, 44100.0, 4410));
-    r = runRenderer({ "--editor-png", png.getFullPathName(), "--editor-width", "1960", input.getFullPathName(),
+    r = runRenderTool({ "--editor-png", png.getFullPathName(), "--editor-width", "1960", input.getFullPathName(),
                       file("out.wav").getFullPathName() });
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_TRUE(readWav(file("out.wav")).valid);
@@ -178,12 +282,12 @@ TEST_F(Renderer, EditorSnapshot)
     png.deleteFile();
     for (const char* width : { "244", "7841", "wide", "980.5" })
     {
-        r = runRenderer({ "--editor-png", png.getFullPathName(), "--editor-width", width });
+        r = runRenderTool({ "--editor-png", png.getFullPathName(), "--editor-width", width });
         EXPECT_EQ(r.exitCode, 1) << width;
         EXPECT_TRUE(r.output.contains("bad --editor-width")) << r.output;
         EXPECT_FALSE(png.exists()) << width;
     }
-    r = runRenderer({ "--editor-png", folder.getChildFile("no/such/dir/e.png").getFullPathName() });
+    r = runRenderTool({ "--editor-png", folder.getChildFile("no/such/dir/e.png").getFullPathName() });
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.output.contains("cannot write editor snapshot")) << r.output;
 }

@@ -1,17 +1,16 @@
 #pragma once
 
-#include "dsp/KernelRuntime.h"
+#include "dsp/kernels/FilterCore.h"
 
-namespace Quorvane::Bandpass
+namespace Quorvane
 {
 
-// Not written yet: passes the audio through unchanged.
-struct State : KernelState
+namespace Bandpass
 {
-    static constexpr bool usesTempo = false;
+    /** BPF: the band-pass tap of one resonant core per channel. */
+    using State = FilterCore::PlainState<FilterCore::Tap::bandpass>;
+} // namespace Bandpass
 
-    void reset();
-    void process(const double* const* in, double* const* out, int n);
-};
+extern template struct FilterCore::PlainState<FilterCore::Tap::bandpass>;
 
-} // namespace Quorvane::Bandpass
+} // namespace Quorvane

@@ -58,7 +58,7 @@ namespace
                 delayTime = smooth(delayTime, target, c20);
             }
 
-            const double2 echo = readCubic(s.leftEchoLine, s.rightEchoLine, delayTime);
+            const Double2 echo = readCubic(s.leftEchoLine, s.rightEchoLine, delayTime);
 
             if (y[i] != depthOf)
             {
@@ -74,9 +74,9 @@ namespace
             if constexpr (! resting)
                 heads.glideWindow(windowTarget, c30);
             heads.step(increment, zeroInterval);
-            const double2 shifted = fastTanh(heads.read(s.leftShifterLine, s.rightShifterLine));
+            const Double2 shifted = tanhPair(heads.read(s.leftShifterLine, s.rightShifterLine));
 
-            const double2 input = b.input(i);
+            const Double2 input = b.input(i);
             writeAndAdvance(s.leftEchoLine, s.rightEchoLine, input + shifted);
             writeAndAdvance(s.leftShifterLine, s.rightShifterLine, echo * splat(feedback));
 

@@ -32,7 +32,7 @@ namespace
         // Histories live in registers during the block: the line writes could alias them.
         double gain = s.feedback;
         double phase = s.phase;
-        double2 state { s.leftFeedback, s.rightFeedback };
+        Double2 state { s.leftFeedback, s.rightFeedback };
 
         // The rate's power is recomputed only when X changes.
         double rateOf = std::numeric_limits<double>::quiet_NaN();
@@ -42,7 +42,7 @@ namespace
         // and their tanh then run for the whole chunk first, free of the feedback chain.
         constexpr int chunkLength = 32;
         double gains[chunkLength], delays[chunkLength];
-        double2 echoes[chunkLength], saturated[chunkLength];
+        Double2 echoes[chunkLength], saturated[chunkLength];
 
         for (int start = 0; start < b.n; start += chunkLength)
         {
@@ -70,7 +70,7 @@ namespace
                 for (int k = 0; k < len; ++k)
                 {
                     echoes[k] = readCubic(s.leftLine, s.rightLine, delays[k], k);
-                    saturated[k] = fastTanh(echoes[k]);
+                    saturated[k] = tanhPair(echoes[k]);
                 }
 
             for (int k = 0; k < len; ++k)
@@ -78,12 +78,12 @@ namespace
                 if (! readFirst)
                 {
                     echoes[k] = readCubic(s.leftLine, s.rightLine, delays[k]);
-                    saturated[k] = fastTanh(echoes[k]);
+                    saturated[k] = tanhPair(echoes[k]);
                 }
-                const double2 input = b.input(start + k);
+                const Double2 input = b.input(start + k);
                 state = splat(0.8) * state + splat(0.2) * splat(gains[k]) * saturated[k];
                 writeAndAdvance(s.leftLine, s.rightLine, input + state);
-                state = flushDenormal(state);
+                state = flushDenormalPair(state);
 
                 b.output(start + k, splat(0.5) * (input + echoes[k]));
             }

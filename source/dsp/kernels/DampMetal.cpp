@@ -28,7 +28,7 @@ namespace
 
         // Histories live in registers during the block: the line writes could alias them.
         double tone = s.tone, delayTime = s.delayTime;
-        double2 feedback { s.leftFeedback, s.rightFeedback };
+        Double2 feedback { s.leftFeedback, s.rightFeedback };
         double damping = 0.25 * tone + 0.3;
         double drive = b.n > 0 ? 0.4 * y[0] + 0.6 : 0.0;
 
@@ -42,12 +42,12 @@ namespace
                 drive = 0.4 * y[i] + 0.6;
             }
 
-            const double2 input = b.input(i);
-            const double2 echo = readCubic(s.leftLine, s.rightLine, delayTime);
-            const double2 saturated = fastTanh(splat(drive) * echo);
-            const double2 next = feedback + (saturated - feedback) * splat(damping);
+            const Double2 input = b.input(i);
+            const Double2 echo = readCubic(s.leftLine, s.rightLine, delayTime);
+            const Double2 saturated = tanhPair(splat(drive) * echo);
+            const Double2 next = feedback + (saturated - feedback) * splat(damping);
             writeAndAdvance(s.leftLine, s.rightLine, input + next);
-            feedback = flushDenormal(next);
+            feedback = flushDenormalPair(next);
 
             b.output(i, splat(0.5) * (input + echo));
         }

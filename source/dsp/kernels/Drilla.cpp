@@ -77,10 +77,10 @@ namespace
             if (repeats > 0.0 && repeats <= index)
                 index -= repeats * std::trunc(index / repeats);
 
-            const double2 input = b.input(i);
+            const Double2 input = b.input(i);
             // The index is small and never negative: a conversion truncates it more cheaply
             // than std::trunc.
-            const double2 replay = readLinear(s.leftLine, s.rightLine, (double) (int64_t) index * chunk);
+            const Double2 replay = readLinear(s.leftLine, s.rightLine, (double) (int64_t) index * chunk);
             writeAndAdvance(s.leftLine, s.rightLine, input);
 
             b.output(i, input + (replay - input) * splat(mix));

@@ -1,17 +1,8 @@
 #include "dsp/kernels/Fold.h"
 
-namespace Quorvane::Fold
+namespace Quorvane
 {
 
-void State::reset() {}
+template struct Waveshaper::ShaperState<Fold::Design>;
 
-void State::process(const double* const* in, double* const* out, int n)
-{
-    for (int i = 0; i < n; ++i)
-    {
-        out[0][i] = in[0][i];
-        out[1][i] = in[1][i];
-    }
-}
-
-} // namespace Quorvane::Fold
+} // namespace Quorvane

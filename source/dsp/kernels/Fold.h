@@ -1,17 +1,25 @@
 #pragma once
 
-#include "dsp/KernelRuntime.h"
+#include "dsp/kernels/Waveshaper.h"
 
-namespace Quorvane::Fold
+namespace Quorvane
 {
 
-// Not written yet: passes the audio through unchanged.
-struct State : KernelState
+namespace Fold
 {
-    static constexpr bool usesTempo = false;
+    /** FOLD: a sine of the mono sum driven 1 to 40 times by X, so loud input folds back on
+        itself; blended in by Y. */
+    struct Design
+    {
+        static constexpr double mixMs = 60.0;
+        static constexpr double driveMs = 120.0;
+        static double driveTarget(double x) noexcept { return curve(x, 1.0, 40.0, 2.0); }
+        static Double2 shape(Double2 v) noexcept { return sinPair(v); }
+    };
 
-    void reset();
-    void process(const double* const* in, double* const* out, int n);
-};
+    using State = Waveshaper::ShaperState<Design>;
+} // namespace Fold
 
-} // namespace Quorvane::Fold
+extern template struct Waveshaper::ShaperState<Fold::Design>;
+
+} // namespace Quorvane

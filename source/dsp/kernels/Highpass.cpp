@@ -1,17 +1,8 @@
 #include "dsp/kernels/Highpass.h"
 
-namespace Quorvane::Highpass
+namespace Quorvane
 {
 
-void State::reset() {}
+template struct FilterCore::PlainState<FilterCore::Tap::highpass>;
 
-void State::process(const double* const* in, double* const* out, int n)
-{
-    for (int i = 0; i < n; ++i)
-    {
-        out[0][i] = in[0][i];
-        out[1][i] = in[1][i];
-    }
-}
-
-} // namespace Quorvane::Highpass
+} // namespace Quorvane

@@ -1,17 +1,16 @@
 #pragma once
 
-#include "dsp/KernelRuntime.h"
+#include "dsp/kernels/FilterCore.h"
 
-namespace Quorvane::Highpass
+namespace Quorvane
 {
 
-// Not written yet: passes the audio through unchanged.
-struct State : KernelState
+namespace Highpass
 {
-    static constexpr bool usesTempo = false;
+    /** HPF: the high-pass tap of one resonant core per channel. */
+    using State = FilterCore::PlainState<FilterCore::Tap::highpass>;
+} // namespace Highpass
 
-    void reset();
-    void process(const double* const* in, double* const* out, int n);
-};
+extern template struct FilterCore::PlainState<FilterCore::Tap::highpass>;
 
-} // namespace Quorvane::Highpass
+} // namespace Quorvane

@@ -3,15 +3,54 @@
 namespace Quorvane::Lofi
 {
 
-void State::reset() {}
-
-void State::process(const double* const* in, double* const* out, int n)
+namespace
 {
+    // Averages an upward rounding and a half-step-shifted nearest rounding: the output sits on a
+    // grid of a quarter and three quarters of a step and has no exact zero.
+    Double2 quantise(Double2 v, double steps) noexcept
+    {
+        const Double2 scaled = v * steps;
+        const Double2 up = ceilPair(scaled);
+        const Double2 nearest = floorPair(scaled + 0.5) - 0.5;
+        if (steps == 0.0)
+            return splat(0.0);
+        return 0.5 * (up / steps + nearest / steps);
+    }
+} // namespace
+
+void State::reset() noexcept
+{
+    count = 0.0;
+    held = splat(0.0);
+    periodX = std::numeric_limits<double>::quiet_NaN();
+}
+
+void State::process(const double* const* in, double* const* out, int n) noexcept
+{
+    // Histories in locals: the output pointers could alias the members.
+    double samples = count;
+    Double2 value = held;
     for (int i = 0; i < n; ++i)
     {
-        out[0][i] = in[0][i];
-        out[1][i] = in[1][i];
+        const double steps = curve(in[3][i], 1.0, 16.0, 2.0);
+        const double x = in[2][i];
+        if (x != periodX)
+        {
+            periodX = x;
+            period = curve(1.0 - x, 1.0, 64.0, 1.5);
+        }
+
+        samples = flushDenormal(samples + 1.0);
+        if (period > 0.0 && period <= samples)
+        {
+            // The remainder carries over, so captures average exactly one per period.
+            samples = samples - period * std::trunc(samples / period);
+            value = quantise(loadPair(in[0], in[1], i), steps);
+        }
+        storePair(value, out[0], out[1], i);
     }
+    count = samples;
+    held = value;
 }
 
 } // namespace Quorvane::Lofi

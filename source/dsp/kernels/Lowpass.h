@@ -1,17 +1,16 @@
 #pragma once
 
-#include "dsp/KernelRuntime.h"
+#include "dsp/kernels/FilterCore.h"
 
-namespace Quorvane::Lowpass
+namespace Quorvane
 {
 
-// Not written yet: passes the audio through unchanged.
-struct State : KernelState
+namespace Lowpass
 {
-    static constexpr bool usesTempo = false;
+    /** LPF: the low-pass tap of one resonant core per channel. */
+    using State = FilterCore::PlainState<FilterCore::Tap::lowpass>;
+} // namespace Lowpass
 
-    void reset();
-    void process(const double* const* in, double* const* out, int n);
-};
+extern template struct FilterCore::PlainState<FilterCore::Tap::lowpass>;
 
-} // namespace Quorvane::Lowpass
+} // namespace Quorvane

@@ -1,17 +1,18 @@
 #include "dsp/kernels/NotchEQ.h"
 
-namespace Quorvane::NotchEQ
+#include <algorithm>
+
+namespace Quorvane
 {
 
-void State::reset() {}
-
-void State::process(const double* const* in, double* const* out, int n)
+PeakingSection::Targets NotchEQ::Design::targets(double x, double y) noexcept
 {
-    for (int i = 0; i < n; ++i)
-    {
-        out[0][i] = in[0][i];
-        out[1][i] = in[1][i];
-    }
+    const double cut = curve(y, -24.0, 0.0, 0.5);
+    const double db = cut <= -24.0 ? -24.0 : std::min(24.0, cut);
+    return { PeakingSection::centreFrequency(x), clampValue(curve(1.0 - y, 0.5, 0.9, 0.5), 0.00001, 0.9999),
+             dbToGain(db) };
 }
 
-} // namespace Quorvane::NotchEQ
+template struct PeakingSection::EqState<NotchEQ::Design>;
+
+} // namespace Quorvane

@@ -1,17 +1,21 @@
 #pragma once
 
-#include "dsp/KernelRuntime.h"
+#include "dsp/kernels/PeakingSection.h"
 
-namespace Quorvane::NotchEQ
+namespace Quorvane
 {
 
-// Not written yet: passes the audio through unchanged.
-struct State : KernelState
+namespace NotchEQ
 {
-    static constexpr bool usesTempo = false;
+    /** NOTCH EQ: cut -24 to 0 dB (lower Y cuts more), Q 0.9 down to 0.5 as Y rises. */
+    struct Design
+    {
+        static PeakingSection::Targets targets(double x, double y) noexcept;
+    };
 
-    void reset();
-    void process(const double* const* in, double* const* out, int n);
-};
+    using State = PeakingSection::EqState<Design>;
+} // namespace NotchEQ
 
-} // namespace Quorvane::NotchEQ
+extern template struct PeakingSection::EqState<NotchEQ::Design>;
+
+} // namespace Quorvane

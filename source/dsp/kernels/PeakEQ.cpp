@@ -1,17 +1,17 @@
 #include "dsp/kernels/PeakEQ.h"
 
-namespace Quorvane::PeakEQ
+#include <algorithm>
+
+namespace Quorvane
 {
 
-void State::reset() {}
-
-void State::process(const double* const* in, double* const* out, int n)
+PeakingSection::Targets PeakEQ::Design::targets(double x, double y) noexcept
 {
-    for (int i = 0; i < n; ++i)
-    {
-        out[0][i] = in[0][i];
-        out[1][i] = in[1][i];
-    }
+    const double s = curve(y, 0.0, 1.0, 0.5);
+    return { PeakingSection::centreFrequency(x), clampValue(0.5 + 0.499 * s, 0.00001, 0.9999),
+             dbToGain(std::min(24.0, 24.0 * s)) };
 }
 
-} // namespace Quorvane::PeakEQ
+template struct PeakingSection::EqState<PeakEQ::Design>;
+
+} // namespace Quorvane

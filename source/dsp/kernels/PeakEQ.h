@@ -1,17 +1,21 @@
 #pragma once
 
-#include "dsp/KernelRuntime.h"
+#include "dsp/kernels/PeakingSection.h"
 
-namespace Quorvane::PeakEQ
+namespace Quorvane
 {
 
-// Not written yet: passes the audio through unchanged.
-struct State : KernelState
+namespace PeakEQ
 {
-    static constexpr bool usesTempo = false;
+    /** PEAK EQ: boost 0 to +24 dB and Q 0.5 to 0.999, both rising with Y. */
+    struct Design
+    {
+        static PeakingSection::Targets targets(double x, double y) noexcept;
+    };
 
-    void reset();
-    void process(const double* const* in, double* const* out, int n);
-};
+    using State = PeakingSection::EqState<Design>;
+} // namespace PeakEQ
 
-} // namespace Quorvane::PeakEQ
+extern template struct PeakingSection::EqState<PeakEQ::Design>;
+
+} // namespace Quorvane

@@ -34,15 +34,15 @@ namespace
 
         // Both channels run side by side in the two lanes.
         double tone = s.tone, depth = s.depth;
-        double2 w[sections];
+        Double2 w[sections];
         for (int k = 0; k < sections; ++k)
-            w[k] = double2 { s.left[k], s.right[k] };
-        double2 last { s.lastLeft, s.lastRight };
+            w[k] = Double2 { s.left[k], s.right[k] };
+        Double2 last { s.lastLeft, s.lastRight };
 
         double depthOf = std::numeric_limits<double>::quiet_NaN();
         double depthTarget = 0.0;
         double a = std::numeric_limits<double>::quiet_NaN();
-        double2 coefficient {}, minusCoefficient {}, complement {}, power[sections + 1] {};
+        Double2 coefficient {}, minusCoefficient {}, complement {}, power[sections + 1] {};
         double e = clampValue(depth, 0.0, 1.0);
 
         for (int i = 0; i < b.n; ++i)
@@ -72,22 +72,22 @@ namespace
             }
 
             // carried[k]: what the stored states add to the output of section k.
-            double2 carried[sections + 1];
+            Double2 carried[sections + 1];
             carried[0] = splat(0.0);
             for (int k = 1; k <= sections; ++k)
                 carried[k] = complement * w[k - 1] + minusCoefficient * carried[k - 1];
 
             // Only a multiply-add follows the tanh: a^6 e tanh(last) onto the rest of the output.
-            const double2 input = b.input(i);
-            const double2 rest = power[sections] * input + carried[sections];
-            const double2 fedBack = fastTanh(last);
-            const double2 chainOut = rest + power[sections] * splat(e) * fedBack;
-            const double2 v = input + splat(e) * fedBack;
+            const Double2 input = b.input(i);
+            const Double2 rest = power[sections] * input + carried[sections];
+            const Double2 fedBack = tanhPair(last);
+            const Double2 chainOut = rest + power[sections] * splat(e) * fedBack;
+            const Double2 v = input + splat(e) * fedBack;
 
             // Section k's input is (-a)^(k-1) v + carried[k-1]; its new state adds a w.
             for (int k = 0; k < sections; ++k)
-                w[k] = flushDenormal(power[k] * v + (carried[k] + coefficient * w[k]));
-            last = flushDenormal(chainOut);
+                w[k] = flushDenormalPair(power[k] * v + (carried[k] + coefficient * w[k]));
+            last = flushDenormalPair(chainOut);
 
             b.output(i, splat(0.5) * (input + chainOut));
         }

@@ -34,7 +34,7 @@ namespace
         // Histories live in registers during the block: the line writes could alias them.
         // Lane 0 of the stages filters into the left line, lane 1 into the right line.
         double depth = s.depth, delayTime = s.delayTime;
-        double2 stage1 { s.l1, s.r1 }, stage2 { s.l2, s.r2 };
+        Double2 stage1 { s.l1, s.r1 }, stage2 { s.l2, s.r2 };
         double wet = 0.5 * depth + 0.1;
         double feedback = curve(depth, 0.3, 0.98, 1.0);
 
@@ -56,15 +56,15 @@ namespace
                 delayTime = smooth(delayTime, target, c);
             }
 
-            const double2 input = b.input(i);
-            const double2 echo = readLinear(s.leftLine, s.rightLine, delayTime);
-            const double2 crossed { echo[1], echo[0] }; // right echo to the left line and back
-            const double2 next1 = stage1 + (splat(feedback) * crossed - stage1) * splat(0.999);
-            const double2 next2 = stage2 + (next1 - stage2) * splat(0.25);
+            const Double2 input = b.input(i);
+            const Double2 echo = readLinear(s.leftLine, s.rightLine, delayTime);
+            const Double2 crossed { echo[1], echo[0] }; // right echo to the left line and back
+            const Double2 next1 = stage1 + (splat(feedback) * crossed - stage1) * splat(0.999);
+            const Double2 next2 = stage2 + (next1 - stage2) * splat(0.25);
             writeAndAdvance(s.leftLine, s.rightLine,
-                            double2 { 0.5 * (input[0] + input[1]) + foldUnit(next2[0]), foldUnit(next2[1]) });
-            stage1 = flushDenormal(next1);
-            stage2 = flushDenormal(next2);
+                            Double2 { 0.5 * (input[0] + input[1]) + foldUnit(next2[0]), foldUnit(next2[1]) });
+            stage1 = flushDenormalPair(next1);
+            stage2 = flushDenormalPair(next2);
 
             b.output(i, input + (echo - input) * splat(wet));
         }

@@ -50,8 +50,8 @@ namespace
             if constexpr (! resting)
                 heads.glideWindow(windowTarget, c30);
             heads.step(increment, zeroInterval);
-            const double2 shifted = heads.read(s.leftLine, s.rightLine);
-            const double2 input = b.input(i);
+            const Double2 shifted = heads.read(s.leftLine, s.rightLine);
+            const Double2 input = b.input(i);
             writeAndAdvance(s.leftLine, s.rightLine, input);
 
             b.output(i, input + (shifted - input) * splat(mix));

@@ -1,16 +1,76 @@
 #include "dsp/kernels/RingTrasher.h"
 
+#include "dsp/SimdMath.h"
+
+#include <algorithm>
+
 namespace Quorvane::RingTrasher
 {
 
-void State::reset() {}
+namespace
+{
+    double hzForX(double x) noexcept { return noteToHz(curve(x, 36.0, 107.0, 1.0)); }
+
+    constexpr int chunkLength = 64;
+} // namespace
+
+void State::reset()
+{
+    mix = 0.0;
+    phase = 0.0;
+    knee = 0.0;
+    inverseRate = safeDivide(1.0, sr);
+    hzOf = 0.0;
+    hz = hzForX(0.0);
+}
 
 void State::process(const double* const* in, double* const* out, int n)
 {
-    for (int i = 0; i < n; ++i)
+    const double c = slideCoefficient(60.0, sr);
+    inverseRate = safeDivide(1.0, sr);
+    const double k = inverseRate;
+
+    for (int start = 0; start < n; start += chunkLength)
     {
-        out[0][i] = in[0][i];
-        out[1][i] = in[1][i];
+        const int m = std::min(chunkLength, n - start);
+        const double* x = in[2] + start;
+        const double* y = in[3] + start;
+
+        // The carrier and the mix for the chunk; held controls skip their smoothing.
+        double carrier[chunkLength], mixes[chunkLength];
+        const bool mixHeld = isConstant(y, m) && isSettled(mix, y[0], c);
+        const bool kneeHeld = isSettled(knee, 0.98, c);
+        double p = phase;
+        for (int i = 0; i < m; ++i)
+        {
+            if (! mixHeld)
+                mix = smooth(mix, y[i], c);
+            mixes[i] = mix;
+
+            if (x[i] != hzOf)
+            {
+                hzOf = x[i];
+                hz = hzForX(hzOf);
+            }
+            p = wrapUnit(p + k * hz);
+
+            if (! kneeHeld)
+                knee = smooth(knee, 0.98, c);
+            const double q = distortPhase(p, clampValue(knee, 0.0, 1.0));
+            carrier[i] = table.fastValue(phaseFromFraction(q));
+        }
+        phase = p;
+
+        // Both channels side by side through the paired sine.
+        const double* inL = in[0] + start;
+        const double* inR = in[1] + start;
+        double* outL = out[0] + start;
+        double* outR = out[1] + start;
+        for (int i = 0; i < m; ++i)
+        {
+            const Double2 a = loadPair(inL, inR, i);
+            storePair(a + (sinPair(20.0 * a) * carrier[i] - a) * mixes[i], outL, outR, i);
+        }
     }
 }
 

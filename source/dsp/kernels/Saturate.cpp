@@ -1,17 +1,8 @@
 #include "dsp/kernels/Saturate.h"
 
-namespace Quorvane::Saturate
+namespace Quorvane
 {
 
-void State::reset() {}
+template struct Waveshaper::ShaperState<Saturate::Design>;
 
-void State::process(const double* const* in, double* const* out, int n)
-{
-    for (int i = 0; i < n; ++i)
-    {
-        out[0][i] = in[0][i];
-        out[1][i] = in[1][i];
-    }
-}
-
-} // namespace Quorvane::Saturate
+} // namespace Quorvane

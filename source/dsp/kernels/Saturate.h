@@ -1,17 +1,24 @@
 #pragma once
 
-#include "dsp/KernelRuntime.h"
+#include "dsp/kernels/Waveshaper.h"
 
-namespace Quorvane::Saturate
+namespace Quorvane
 {
 
-// Not written yet: passes the audio through unchanged.
-struct State : KernelState
+namespace Saturate
 {
-    static constexpr bool usesTempo = false;
+    /** SATURATE: tanh of the mono sum driven 1 to 20 times by X, blended in by Y. */
+    struct Design
+    {
+        static constexpr double mixMs = 30.0;
+        static constexpr double driveMs = 30.0;
+        static double driveTarget(double x) noexcept { return curve(x, 1.0, 20.0, 1.5); }
+        static Double2 shape(Double2 v) noexcept { return tanhPair(v); }
+    };
 
-    void reset();
-    void process(const double* const* in, double* const* out, int n);
-};
+    using State = Waveshaper::ShaperState<Design>;
+} // namespace Saturate
 
-} // namespace Quorvane::Saturate
+extern template struct Waveshaper::ShaperState<Saturate::Design>;
+
+} // namespace Quorvane

@@ -1,17 +1,19 @@
 #pragma once
 
-#include "dsp/KernelRuntime.h"
+#include "dsp/kernels/FilterCore.h"
 
 namespace Quorvane::Screamo
 {
 
-// Not written yet: passes the audio through unchanged.
+/** SCREAMO: the input driven into a tanh by Y, two low-pass cores in series per channel, and a
+    tanh of the second core's band-pass plus low-pass taps. X the cutoff, Y resonance and drive. */
 struct State : KernelState
 {
-    static constexpr bool usesTempo = false;
+    FilterCore::Controls controls;
+    FilterCore::Stage stage1, stage2;
 
-    void reset();
-    void process(const double* const* in, double* const* out, int n);
+    void reset() noexcept;
+    void process(const double* const* in, double* const* out, int n) noexcept;
 };
 
 } // namespace Quorvane::Screamo

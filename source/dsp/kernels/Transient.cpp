@@ -1,17 +1,97 @@
 #include "dsp/kernels/Transient.h"
 
+#include <algorithm>
+
 namespace Quorvane::Transient
 {
 
-void State::reset() {}
+double gateLength(double x, double sampleRate) noexcept
+{
+    return sampleRate * 0.001 * curve(x, 20.0, 250.0, 1.5);
+}
+
+double riseThreshold(double y) noexcept
+{
+    return dbToGain(curve(1.0 - y, -34.0, -6.0, 2.0));
+}
+
+void State::reset()
+{
+    envelope = lastEnvelope = detection = edge = gateState = gateCounter = 0.0;
+    lengthOf = 0.0;
+    length = gateLength(0.0, sr);
+    thresholdOf = 0.0;
+    threshold = riseThreshold(0.0);
+}
 
 void State::process(const double* const* in, double* const* out, int n)
 {
+    // Release of a 250 ms follower.
+    const double r = safeDivide(1.0, std::max(1.0, sr * 0.001 * 250.0));
+    const double* inL = in[0];
+    const double* inR = in[1];
+    const double* x = in[2];
+    const double* y = in[3];
+
+    // The histories in locals, so that the output stores cannot force their reloads.
+    double env = envelope, last = lastEnvelope, detecting = detection, wasEdge = edge;
+    double open = gateState, count = gateCounter;
+
     for (int i = 0; i < n; ++i)
     {
-        out[0][i] = in[0][i];
-        out[1][i] = in[1][i];
+        if (x[i] != lengthOf)
+        {
+            lengthOf = x[i];
+            length = gateLength(lengthOf, sr);
+        }
+        if (y[i] != thresholdOf)
+        {
+            thresholdOf = y[i];
+            threshold = riseThreshold(thresholdOf);
+        }
+
+        const double a = std::abs(0.5 * (inL[i] + inR[i]));
+        const double e = env < a ? env + (a - env) : env + (a - env) * r;
+
+        const double detected = threshold < e - last ? 1.0 : 0.0;
+        const bool rising = detected - detecting > 0.0;
+        last = e;
+        detecting = detected;
+
+        double g = 0.0;
+        if (wasEdge != 1.0 && rising)
+        {
+            // A new attack restarts the gate, even while it is open.
+            open = 2.0;
+            count = 0.0;
+        }
+        else if (open == 2.0)
+        {
+            // A gate shortened by X while open would put the count past its end; the ramp then
+            // stays at 0 instead of rising again as (1 - c/n)^2.
+            const double ramp = std::max(0.0, 1.0 - safeDivide(count, length));
+            g = ramp * ramp;
+            count += 1.0;
+            if (count >= length)
+            {
+                count = 0.0;
+                open = 0.0;
+            }
+        }
+
+        env = flushDenormal(e);
+        wasEdge = rising ? 1.0 : 0.0;
+
+        out[0][i] = inL[i] * g;
+        out[1][i] = inR[i] * g;
     }
+
+    envelope = env;
+    lastEnvelope = last;
+    detection = detecting;
+    edge = wasEdge;
+    gateState = open;
+    gateCounter = count;
 }
 
 } // namespace Quorvane::Transient

@@ -33,7 +33,8 @@ struct TwoHeadShifter
     {
         phase = wrapUnit(phase + increment);
         const double p2 = wrapUnit(phase + 0.5);
-        const double2 gains = halfSine(double2 { phase, p2 });
+        // The crossfade gains sin(pi p), pi rounded as the shifters take it.
+        const Double2 gains = sinPair(Double2 { phase, p2 } * splat(3.1415926535898));
         g1 = gains[0];
         g2 = gains[1];
         tap1 = phase * window;
@@ -41,7 +42,7 @@ struct TwoHeadShifter
     }
 
     /** The shifted sample of two lines that move together. */
-    double2 read(const Delay& left, const Delay& right) const noexcept
+    Double2 read(const Delay& left, const Delay& right) const noexcept
     {
         return splat(g2) * readLinear(left, right, tap2) + splat(g1) * readLinear(left, right, tap1);
     }

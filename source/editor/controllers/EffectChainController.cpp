@@ -1,0 +1,500 @@
+#include "editor/controllers/EffectChainController.h"
+
+#include "editor/controllers/ParameterGesture.h"
+
+namespace
+{
+    constexpr int numBlocks = EffectChainView::numBlocks;
+
+    // Which of a block's fifteen broadcasters spoke, by position in Callbacks::all().
+    enum Message
+    {
+        xyMouseDown,
+        xyMouseDrag,
+        xyMouseUp,
+        blockItemDropped,
+        xSequenceEdited,
+        ySequenceEdited,
+        mapLastCCToX,
+        mapLastCCToY,
+        clearXCCMapping,
+        clearYCCMapping,
+        copySettings,
+        pasteAllSettings,
+        pasteAllSequences,
+        pasteXSequence,
+        pasteYSequence
+    };
+
+    using StepRow = std::array<std::atomic<float>, QuorvaneAudioProcessor::numSteps>;
+
+    void readSteps(const StepRow& row, std::vector<float>& steps)
+    {
+        for (size_t k = 0; k < steps.size() && k < row.size(); ++k)
+            steps[k] = row[k].load();
+    }
+
+    void writeSteps(const std::vector<float>& steps, StepRow& row)
+    {
+        for (size_t k = 0; k < steps.size() && k < row.size(); ++k)
+            row[k].store(steps[k]);
+    }
+
+    enum SequenceParameter
+    {
+        divisionsParameter,
+        stepsParameter,
+        directionParameter
+    };
+} // namespace
+
+EffectChainController::EffectChainController(EffectChainView& view, QuorvaneAudioProcessor& p)
+    : chainView(view), processor(p)
+{
+    auto& state = processor.parameters;
+    random.setSeedRandomly();
+
+    for (int n = 0; n < numBlocks; ++n)
+    {
+        const auto i = (size_t) n;
+        auto& block = *chainView.blocks[i];
+        auto& meta = *chainView.metaComponents[i];
+
+        xAttachments.push_back(std::make_unique<juce::ParameterAttachment>(
+            *state.getParameter(processor.xControlIDs[i]),
+            [&block](float v) { block.x = juce::jlimit(0.0f, 1.0f, v); }));
+        yAttachments.push_back(std::make_unique<juce::ParameterAttachment>(
+            *state.getParameter(processor.yControlIDs[i]),
+            [&block](float v) { block.y = juce::jlimit(0.0f, 1.0f, v); }));
+
+        effectTypeValues.push_back(state.getRawParameterValue(processor.fxTypeIDs[i]));
+        effectTypeParameters.push_back(state.getParameter(processor.fxTypeIDs[i]));
+
+        block.callbacks.addListener(this);
+
+        readSteps(processor.xSequenceData[i], block.xSteps);
+        readSteps(processor.ySequenceData[i], block.ySteps);
+
+        auto& toggles = toggleAttachments.emplace_back();
+        const juce::String* toggleIDs[] = { &processor.bypassIDs[i], &processor.xSeqActiveIDs[i],
+                                            &processor.ySeqActiveIDs[i] };
+        for (size_t k = 0; k < 3; ++k)
+            toggles.push_back(std::make_unique<ButtonAttachment>(state, *toggleIDs[k], *meta.switches[k]));
+
+        for (auto& tab : meta.tabButtons)
+            tab->addListener(this);
+
+        for (int axis = 0; axis < 2; ++axis)
+        {
+            auto& bindings = axis == 0 ? xBindings : yBindings;
+            auto& controls = block.controlsFor(axis);
+            const auto& divisionsID = sequenceIDs(axis, divisionsParameter)[i];
+            const auto& stepsID = sequenceIDs(axis, stepsParameter)[i];
+            const auto& directionID = sequenceIDs(axis, directionParameter)[i];
+
+            bindings.divisionsSliders.push_back(std::make_unique<SliderAttachment>(state, divisionsID, *controls.knobs[0]));
+            bindings.stepsSliders.push_back(std::make_unique<SliderAttachment>(state, stepsID, *controls.knobs[1]));
+            bindings.directionButtons.push_back(std::make_unique<CyclingButtonParameterBinder>(
+                controls.directionButton, state.getParameter(directionID), state.getParameterRange(directionID)));
+            bindings.divisionsDisplays.push_back(
+                std::make_unique<ValueDisplayBinding>(state, divisionsID, *controls.valueLabels[0]));
+            bindings.stepsDisplays.push_back(
+                std::make_unique<ValueDisplayBinding>(state, stepsID, *controls.valueLabels[1]));
+        }
+
+        block.xSequencerControls.randomButton.addListener(this);
+        block.ySequencerControls.randomButton.addListener(this);
+
+        block.viewMode = processor.viewModes[n];
+
+        xActiveValues.push_back(state.getRawParameterValue(processor.xSeqActiveIDs[i]));
+        yActiveValues.push_back(state.getRawParameterValue(processor.ySeqActiveIDs[i]));
+    }
+
+    effectTypeRange = state.getParameterRange(processor.fxTypeIDs[0]);
+
+    for (auto& attachment : xAttachments)
+        attachment->sendInitialUpdate();
+    for (auto& attachment : yAttachments)
+        attachment->sendInitialUpdate();
+}
+
+EffectChainController::~EffectChainController()
+{
+    for (int n = 0; n < numBlocks; ++n)
+    {
+        auto& block = *chainView.blocks[(size_t) n];
+        block.callbacks.removeListener(this);
+        block.xSequencerControls.randomButton.removeListener(this);
+        block.ySequencerControls.randomButton.removeListener(this);
+        for (auto& tab : chainView.metaComponents[(size_t) n]->tabButtons)
+            tab->removeListener(this);
+    }
+}
+
+//==============================================================================
+juce::AudioProcessorParameter& EffectChainController::parameter(const juce::String& id)
+{
+    auto* p = processor.parameters.getParameter(id);
+    jassert(p != nullptr);
+    return *p;
+}
+
+const std::vector<juce::String>& EffectChainController::sequenceIDs(int axis, int which) const
+{
+    const std::vector<juce::String>* ids[2][3] = {
+        { &processor.xSeqDivisionsIDs, &processor.xSeqStepsIDs, &processor.xSeqDirectionIDs },
+        { &processor.ySeqDivisionsIDs, &processor.ySeqStepsIDs, &processor.ySeqDirectionIDs },
+    };
+    return *ids[axis][which];
+}
+
+void EffectChainController::setAsGesture(juce::AudioProcessorParameter& p, float normalisedValue)
+{
+    setParameterAsGesture(p, normalisedValue);
+}
+
+void EffectChainController::setAsGesture(const juce::String& parameterID, float normalisedValue)
+{
+    setAsGesture(parameter(parameterID), normalisedValue);
+}
+
+//==============================================================================
+void EffectChainController::changeListenerCallback(juce::ChangeBroadcaster* broadcaster)
+{
+    for (int n = 0; n < numBlocks; ++n)
+    {
+        const auto all = chainView.blocks[(size_t) n]->callbacks.all();
+        for (int message = 0; message < (int) all.size(); ++message)
+        {
+            if (all[(size_t) message] == broadcaster)
+            {
+                handleBlockMessage(n, message);
+                return;
+            }
+        }
+    }
+}
+
+void EffectChainController::handleBlockMessage(int n, int message)
+{
+    const auto i = (size_t) n;
+    auto& block = *chainView.blocks[i];
+    auto& x = *xAttachments[i];
+    auto& y = *yAttachments[i];
+
+    switch (message)
+    {
+        // The press and the release carry a position too: without it a click would move the
+        // cursor but not the parameter, and a release away from the last drag would leave
+        // the two apart.
+        case xyMouseDown:
+            x.beginGesture();
+            y.beginGesture();
+            x.setValueAsPartOfGesture(block.x);
+            y.setValueAsPartOfGesture(block.y);
+            break;
+        case xyMouseDrag:
+            x.setValueAsPartOfGesture(block.x);
+            y.setValueAsPartOfGesture(block.y);
+            break;
+        case xyMouseUp:
+            x.setValueAsPartOfGesture(block.x);
+            y.setValueAsPartOfGesture(block.y);
+            x.endGesture();
+            y.endGesture();
+            break;
+        case blockItemDropped: dropOnBlock(n); break;
+        case xSequenceEdited: xStepsDirty[i] = true; break;
+        case ySequenceEdited: yStepsDirty[i] = true; break;
+        case mapLastCCToX: processor.ccMapper.mapLastCCToParameter(processor.xControlIDs[i]); break;
+        case mapLastCCToY: processor.ccMapper.mapLastCCToParameter(processor.yControlIDs[i]); break;
+        case clearXCCMapping: processor.ccMapper.clearCCMapping(processor.xControlIDs[i]); break;
+        case clearYCCMapping: processor.ccMapper.clearCCMapping(processor.yControlIDs[i]); break;
+        case copySettings: copyBlockData(n, processor.blockCopyBuffer); break;
+        case pasteAllSettings: pasteBlockData(n, processor.blockCopyBuffer); break;
+        case pasteAllSequences: pasteSequences(n, processor.blockCopyBuffer); break;
+        case pasteXSequence: pasteSequence(n, 0, processor.blockCopyBuffer); break;
+        case pasteYSequence: pasteSequence(n, 1, processor.blockCopyBuffer); break;
+        default: break;
+    }
+}
+
+void EffectChainController::pasteSequence(int n, int axis, const quorvane::BlockCopyBuffer& buffer)
+{
+    const auto& source = axis == 0 ? buffer.x : buffer.y;
+    setActiveSwitch(n, axis, source.active);
+    pasteSequenceParameters(n, axis, source);
+    pasteStepValues(n, axis, source);
+}
+
+void EffectChainController::pasteSequences(int n, const quorvane::BlockCopyBuffer& buffer)
+{
+    setActiveSwitch(n, 0, buffer.x.active);
+    setActiveSwitch(n, 1, buffer.y.active);
+    pasteSequenceParameters(n, 0, buffer.x);
+    pasteSequenceParameters(n, 1, buffer.y);
+    pasteStepValues(n, 0, buffer.x);
+    pasteStepValues(n, 1, buffer.y);
+}
+
+void EffectChainController::setActiveSwitch(int n, int axis, bool on)
+{
+    // The switch's attachment carries the change into the parameter.
+    const auto which = axis == 0 ? EffectBlockMetaComponent::xActiveSwitch : EffectBlockMetaComponent::yActiveSwitch;
+    chainView.metaComponents[(size_t) n]->switches[(size_t) which]->setToggleState(on, juce::sendNotification);
+}
+
+void EffectChainController::pasteSequenceParameters(int n, int axis, const quorvane::BlockCopyBuffer::Axis& source)
+{
+    const auto i = (size_t) n;
+    setAsGesture(sequenceIDs(axis, divisionsParameter)[i], source.divisions);
+    setAsGesture(sequenceIDs(axis, stepsParameter)[i], source.steps);
+    setAsGesture(sequenceIDs(axis, directionParameter)[i], source.direction);
+}
+
+void EffectChainController::pasteStepValues(int n, int axis, const quorvane::BlockCopyBuffer::Axis& source)
+{
+    // A buffer that holds fewer steps (a fresh one holds none) leaves the others as they are.
+    auto& steps = chainView.blocks[(size_t) n]->stepsFor(axis);
+    std::copy_n(source.stepValues.begin(), std::min(source.stepValues.size(), steps.size()), steps.begin());
+    (axis == 0 ? xStepsDirty : yStepsDirty)[(size_t) n] = true;
+}
+
+//==============================================================================
+void EffectChainController::dropOnBlock(int n)
+{
+    auto& block = *chainView.blocks[(size_t) n];
+    const auto& description = block.droppedDescription;
+
+    if (description.isInt() || description.isInt64())
+    {
+        const auto normalised = juce::jlimit(0.0f, 1.0f, effectTypeRange.convertTo0to1((float) (int) description));
+        setAsGesture(*effectTypeParameters[(size_t) n], normalised);
+        return;
+    }
+
+    if (description.isString() && description.toString() == EffectBlockComponent::slotDragDescription)
+    {
+        for (int s = 0; s < numBlocks; ++s)
+        {
+            if (chainView.blocks[(size_t) s].get() == block.droppedSource.getComponent())
+            {
+                moveBlock(s, n);
+                return;
+            }
+        }
+    }
+}
+
+void EffectChainController::moveBlock(int source, int destination)
+{
+    if (source == destination)
+        return;
+
+    // Remove and insert: the blocks in between shift one slot towards the source.
+    quorvane::BlockCopyBuffer moved;
+    copyBlockData(source, moved);
+    const int direction = source < destination ? 1 : -1;
+    for (int k = source; k != destination; k += direction)
+    {
+        quorvane::BlockCopyBuffer next;
+        copyBlockData(k + direction, next);
+        pasteBlockData(k, next);
+    }
+    pasteBlockData(destination, moved);
+
+    for (int n = 0; n < numBlocks; ++n)
+        processor.viewModes[n] = chainView.blocks[(size_t) n]->viewMode;
+}
+
+void EffectChainController::copyBlockData(int n, quorvane::BlockCopyBuffer& buffer)
+{
+    const auto i = (size_t) n;
+    const auto& block = *chainView.blocks[i];
+    const auto& meta = *chainView.metaComponents[i];
+
+    buffer.effectType = effectTypeParameters[i]->getValue();
+    buffer.bypass = meta.switches[EffectBlockMetaComponent::bypassSwitch]->getToggleState();
+    for (int axis = 0; axis < 2; ++axis)
+    {
+        auto& target = axis == 0 ? buffer.x : buffer.y;
+        target.padValue = axis == 0 ? block.x : block.y;
+        target.divisions = parameter(sequenceIDs(axis, divisionsParameter)[i]).getValue();
+        target.steps = parameter(sequenceIDs(axis, stepsParameter)[i]).getValue();
+        target.direction = parameter(sequenceIDs(axis, directionParameter)[i]).getValue();
+        target.active = meta.switches[(size_t) (axis == 0 ? EffectBlockMetaComponent::xActiveSwitch
+                                                          : EffectBlockMetaComponent::yActiveSwitch)]
+                            ->getToggleState();
+        target.stepValues = axis == 0 ? block.xSteps : block.ySteps;
+    }
+    buffer.viewMode = block.viewMode;
+}
+
+void EffectChainController::pasteBlockData(int n, const quorvane::BlockCopyBuffer& buffer)
+{
+    const auto i = (size_t) n;
+    auto& meta = *chainView.metaComponents[i];
+
+    xAttachments[i]->setValueAsCompleteGesture(buffer.x.padValue);
+    yAttachments[i]->setValueAsCompleteGesture(buffer.y.padValue);
+    setAsGesture(*effectTypeParameters[i], buffer.effectType);
+
+    meta.switches[EffectBlockMetaComponent::bypassSwitch]->setToggleState(buffer.bypass, juce::sendNotification);
+    pasteSequences(n, buffer);
+
+    // The processor's stored mode follows only after a move, not after a paste.
+    chainView.blocks[i]->viewMode = buffer.viewMode;
+}
+
+//==============================================================================
+void EffectChainController::randomizeSteps(int n, int axis)
+{
+    for (auto& step : chainView.blocks[(size_t) n]->stepsFor(axis))
+        step = random.nextFloat();
+    (axis == 0 ? xStepsDirty : yStepsDirty)[(size_t) n] = true;
+}
+
+void EffectChainController::buttonClicked(juce::Button* button)
+{
+    for (int n = 0; n < numBlocks; ++n)
+    {
+        auto& block = *chainView.blocks[(size_t) n];
+        const auto& tabs = chainView.metaComponents[(size_t) n]->tabButtons;
+        for (int mode = 0; mode < (int) tabs.size(); ++mode)
+        {
+            if (tabs[(size_t) mode].get() == button)
+            {
+                block.viewMode = mode;
+                processor.viewModes[n] = mode;
+                return;
+            }
+        }
+        if (button == &block.xSequencerControls.randomButton)
+            return randomizeSteps(n, 0);
+        if (button == &block.ySequencerControls.randomButton)
+            return randomizeSteps(n, 1);
+    }
+}
+
+//==============================================================================
+void EffectChainController::colourSequencerControls(EffectBlockComponent::SequencerControls& controls,
+                                                     juce::Colour effectColour)
+{
+    const auto& scheme = *colourScheme;
+    for (auto& label : controls.valueLabels)
+    {
+        label->setColour(juce::Label::backgroundColourId, scheme[11]);
+        label->setColour(juce::Label::textColourId, juce::Colours::white);
+    }
+    for (auto& label : controls.nameLabels)
+    {
+        label->setColour(juce::Label::backgroundColourId, scheme[9]);
+        label->setColour(juce::Label::textColourId, scheme[10]);
+    }
+    for (auto& knob : controls.knobs)
+        knob->setColour(juce::Slider::rotarySliderFillColourId, effectColour);
+
+    auto& direction = controls.directionButton;
+    direction.setColour(juce::TextButton::buttonColourId, scheme[0]);
+    direction.setColour(juce::TextButton::buttonOnColourId, scheme[0]);
+    direction.setColour(juce::TextButton::textColourOffId, effectColour);
+    direction.setColour(juce::TextButton::textColourOnId, effectColour);
+
+    auto& randomise = controls.randomButton;
+    randomise.setColour(juce::TextButton::buttonColourId, scheme[0]);
+    randomise.setColour(juce::TextButton::buttonOnColourId, scheme[0]);
+    randomise.setColour(juce::TextButton::textColourOffId, scheme[2]);
+    randomise.setColour(juce::TextButton::textColourOnId, effectColour);
+}
+
+void EffectChainController::update()
+{
+    const bool stepsChanged = processor.sequencesChanged.exchange(false);
+    const bool modesChanged = processor.viewModesChanged.exchange(false);
+    const auto& scheme = *colourScheme;
+    const auto& effects = effectsUIData->effects;
+
+    for (int n = 0; n < numBlocks; ++n)
+    {
+        const auto i = (size_t) n;
+        auto& block = *chainView.blocks[i];
+        auto& meta = *chainView.metaComponents[i];
+
+        if (modesChanged)
+            block.viewMode = processor.viewModes[n];
+        const int mode = block.viewMode;
+
+        if (meta.viewMode != mode)
+        {
+            meta.viewMode = mode;
+            meta.updateTabColours();
+            meta.repaint();
+        }
+
+        block.xSequencerControls.setVisible(mode == 1);
+        block.ySequencerControls.setVisible(mode == 2);
+
+        // Clamped as the render path reads the type, so that the table lookup stays inside it.
+        const int effect = juce::jlimit(0, (int) effects.size() - 1, juce::roundToInt(effectTypeValues[i]->load()));
+        const auto colour = effectsUIData->colourOf(effect);
+        block.blockColour = colour;
+        colourSequencerControls(block.xSequencerControls, colour);
+        colourSequencerControls(block.ySequencerControls, colour);
+
+        block.xPosition = processor.xCurrentSteps[n].load();
+        block.yPosition = processor.yCurrentSteps[n].load();
+        block.xActive = xActiveValues[i]->load() > 0.5f;
+        block.yActive = yActiveValues[i]->load() > 0.5f;
+
+        meta.nameLabel.setText(effects[(size_t) effect].name, juce::dontSendNotification);
+        meta.blockColour = colour;
+        meta.updateSwitchColours();
+        for (auto& label : meta.tabLabels)
+            label->setColour(juce::Label::backgroundColourId, scheme[0]);
+        const bool bypassed = meta.switches[EffectBlockMetaComponent::bypassSwitch]->getToggleState();
+        meta.nameLabel.setColour(juce::Label::backgroundColourId,
+                                 bypassed ? juce::Colours::white.withMultipliedBrightness(0.8f) : colour);
+        meta.updateTabColours();
+        meta.repaint();
+
+        if (mode == 1 || mode == 2)
+        {
+            const int axis = mode - 1;
+            auto& controls = block.controlsFor(axis);
+            (axis == 0 ? block.xStepCount : block.yStepCount) = controls.valueLabels[1]->getText().getIntValue();
+
+            auto& direction = parameter(sequenceIDs(axis, directionParameter)[i]);
+            const auto text = direction.getText(direction.getValue(), 512);
+            if (controls.directionButton.getButtonText() != text)
+            {
+                controls.directionButton.setButtonText(text);
+                controls.directionButton.repaint();
+            }
+        }
+
+        // A restored state wins over edits not yet sent.
+        if (stepsChanged)
+        {
+            readSteps(processor.xSequenceData[i], block.xSteps);
+            readSteps(processor.ySequenceData[i], block.ySteps);
+            xStepsDirty[i] = false;
+            yStepsDirty[i] = false;
+        }
+        else
+        {
+            if (xStepsDirty[i])
+            {
+                writeSteps(block.xSteps, processor.xSequenceData[i]);
+                xStepsDirty[i] = false;
+            }
+            if (yStepsDirty[i])
+            {
+                writeSteps(block.ySteps, processor.ySequenceData[i]);
+                yStepsDirty[i] = false;
+            }
+        }
+    }
+
+    chainView.repaint();
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "editor/controllers/CyclingButtonParameterBinder.h"
+#include "editor/controllers/ValueDisplayBinding.h"
+#include "editor/views/EffectChainView.h"
+#include "editor/views/EffectsUIData.h"
+#include "gui/QuorvaneColorScheme.h"
+#include "processor/PluginProcessor.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+#include <vector>
+
+/** Stands between the chain view and the processor: turns pad gestures, step edits, drops,
+    block menu commands and strip buttons into parameter changes, and refreshes the views
+    from the processor every editor tick. */
+class EffectChainController : public juce::ChangeListener,
+                              public juce::Button::Listener
+{
+public:
+    EffectChainController(EffectChainView& view, QuorvaneAudioProcessor& processor);
+    ~EffectChainController() override;
+
+    void changeListenerCallback(juce::ChangeBroadcaster*) override;
+    void buttonClicked(juce::Button*) override;
+
+    void copyBlockData(int block, quorvane::BlockCopyBuffer& buffer);
+    void pasteBlockData(int block, const quorvane::BlockCopyBuffer& buffer);
+
+    /** Gives every step of one axis (0 X, 1 Y) of a block a new random value; the processor
+        gets them at the next update. */
+    void randomizeSteps(int block, int axis);
+
+    /** Run by the editor timer: refreshes the views and exchanges steps with the processor. */
+    void update();
+
+private:
+    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
+    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+
+    struct AxisBindings
+    {
+        std::vector<std::unique_ptr<SliderAttachment>> divisionsSliders, stepsSliders;
+        std::vector<std::unique_ptr<ValueDisplayBinding>> divisionsDisplays, stepsDisplays;
+        std::vector<std::unique_ptr<CyclingButtonParameterBinder>> directionButtons;
+    };
+
+    void handleBlockMessage(int block, int message);
+    void dropOnBlock(int block);
+    void moveBlock(int source, int destination);
+    void pasteSequence(int block, int axis, const quorvane::BlockCopyBuffer& buffer);
+    void pasteSequences(int block, const quorvane::BlockCopyBuffer& buffer);
+    void setActiveSwitch(int block, int axis, bool on);
+    void pasteSequenceParameters(int block, int axis, const quorvane::BlockCopyBuffer::Axis& source);
+    void pasteStepValues(int block, int axis, const quorvane::BlockCopyBuffer::Axis& source);
+    void setAsGesture(const juce::String& parameterID, float normalisedValue);
+    void setAsGesture(juce::AudioProcessorParameter& parameter, float normalisedValue);
+    juce::AudioProcessorParameter& parameter(const juce::String& id);
+    const std::vector<juce::String>& sequenceIDs(int axis, int which) const;
+    void colourSequencerControls(EffectBlockComponent::SequencerControls&, juce::Colour effectColour);
+
+    EffectChainView& chainView;
+    QuorvaneAudioProcessor& processor;
+    std::vector<std::unique_ptr<juce::ParameterAttachment>> xAttachments;
+    std::vector<std::unique_ptr<juce::ParameterAttachment>> yAttachments;
+    std::vector<std::atomic<float>*> effectTypeValues;
+    std::vector<juce::AudioProcessorParameter*> effectTypeParameters;
+    juce::NormalisableRange<float> effectTypeRange { 0.0f, 1.0f };
+    juce::SharedResourcePointer<EffectsUIData> effectsUIData;
+    std::vector<bool> xStepsDirty = std::vector<bool>(EffectChainView::numBlocks, false);
+    std::vector<bool> yStepsDirty = std::vector<bool>(EffectChainView::numBlocks, false);
+    std::vector<std::vector<std::unique_ptr<ButtonAttachment>>> toggleAttachments;
+    AxisBindings xBindings;
+    AxisBindings yBindings;
+    juce::Random random;
+
+    juce::SharedResourcePointer<QuorvaneColorScheme> colourScheme;
+    std::vector<std::atomic<float>*> xActiveValues, yActiveValues;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(EffectChainController)
+};

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+/** Sets a parameter to a normalised value as one host gesture, the way an editor control does. */
+inline void setParameterAsGesture(juce::AudioProcessorParameter& parameter, float normalisedValue)
+{
+    parameter.beginChangeGesture();
+    parameter.setValue(normalisedValue);
+    parameter.sendValueChangedMessageToListeners(normalisedValue);
+    parameter.endChangeGesture();
+}

@@ -1,0 +1,120 @@
+// LPF, HPF, BPF and SCREAMO: what the resonant core does to sines, how X and Y map to cutoff
+// and Q, and the ringing every core starts with after a reset.
+
+#include "dsp/EffectTypes.h"
+#include "dsp/processors/HighpassProcessor.h"
+#include "dsp/processors/LowpassProcessor.h"
+#include "helpers/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace testing_support;
+using namespace Quorvane;
+
+namespace
+{
+
+constexpr double rate = 48000.0;
+
+/** Gain of an effect for a sine once its controls have settled (the last quarter second of 1.5 s). */
+float sineGain(int type, float x, float y, double frequency, float amplitude = 0.1f)
+{
+    auto effect = createEffectProcessor(type);
+    effect->reset(rate, 512);
+    auto buffer = makeSine(frequency, rate, 72000, amplitude);
+    processEffect(*effect, buffer, x, y);
+    return rms(buffer, 0, 60000, 12000) / (amplitude / std::sqrt(2.0f));
+}
+
+TEST(ResonantFilters, ShapeTheSpectrumAroundTheCutoff)
+{
+    // X = 0.5 puts the cutoff at 100 + 10900 / 4 = 2825 Hz.
+    struct Case { int type; const char* name; double frequency; float low, high; };
+    const Case cases[] = {
+        { lowpass, "LPF passes", 200.0, 0.9f, 1.1f },
+        { lowpass, "LPF cuts", 8000.0, 0.0f, 0.2f },
+        { highpass, "HPF cuts", 200.0, 0.0f, 0.05f },
+        { highpass, "HPF passes", 8000.0, 0.85f, 1.1f },
+    };
+    for (const auto& c : cases)
+    {
+        const float gain = sineGain(c.type, 0.5f, 0.0f, c.frequency);
+        EXPECT_GE(gain, c.low) << c.name;
+        EXPECT_LE(gain, c.high) << c.name;
+    }
+
+    const float atCutoff = sineGain(bandpass, 0.5f, 0.5f, 2825.0);
+    EXPECT_GT(atCutoff, 2.0f * sineGain(bandpass, 0.5f, 0.5f, 700.0)) << "BPF peaks at its cutoff";
+    EXPECT_GT(atCutoff, 2.0f * sineGain(bandpass, 0.5f, 0.5f, 11300.0)) << "BPF peaks at its cutoff";
+    EXPECT_GT(sineGain(lowpass, 0.5f, 1.0f, 2825.0), 2.0f * sineGain(lowpass, 0.5f, 0.0f, 2825.0))
+        << "Y raises the resonance";
+}
+
+TEST(ResonantFilters, XSetsTheCutoffAndYTheQTamedAtLowCutoffs)
+{
+    // q comes back from h - g = 2 / q.
+    struct Case { float x, y; double cutoff, q; };
+    const Case cases[] = {
+        { 0.0f, 0.0f, 100.0, 0.156 },   // k1 = 0.056 + 0.1
+        { 1.0f, 0.0f, 11000.0, 1.0 },   // k1 = 1 above 1607 Hz
+        { 0.0f, 1.0f, 100.0, 12 * 0.156 },
+        { 1.0f, 1.0f, 11000.0, 12.0 },
+    };
+    for (const auto& c : cases)
+    {
+        LowpassProcessor filter;
+        filter.reset(rate, 512);
+        auto buffer = makeSilence(rate * 6);
+        processEffect(filter, buffer, c.x, c.y);
+        const auto& controls = filter.getState().controls;
+        EXPECT_NEAR(controls.cutoff, c.cutoff, 1e-6 * c.cutoff) << c.x << "," << c.y;
+        EXPECT_NEAR(2.0 / (controls.coefficients.h - controls.coefficients.g), c.q, 1e-6 * c.q) << c.x << "," << c.y;
+    }
+}
+
+TEST(ResonantFilters, EveryCoreRingsOutFromItsChargedIntegratorAfterAReset)
+{
+    // The first cutoffs sit at the lower clamp of 60 Hz while the smoothing rises from 0.
+    HighpassProcessor probe;
+    probe.reset(rate, 512);
+    auto one = makeSilence(1);
+    processEffect(probe, one, 0.5f, 0.5f);
+    const double g60 = std::tan(juce::MathConstants<double>::pi * 60.0 / rate);
+    EXPECT_NEAR(probe.getState().controls.coefficients.g, g60, 1e-12 * g60);
+    const double e = probe.getState().controls.coefficients.e;
+
+    struct Case { int type; const char* name; float first, tolerance; };
+    const Case cases[] = {
+        { lowpass, "LPF starts near 1", 1.0f, 0.01f },
+        { highpass, "HPF starts at (0 - 1) E", (float) -e, 1e-6f },
+        { bandpass, "BPF carries the transient", -0.004f, 0.001f },
+        { screamo, "SCREAMO", 0.76f, 0.01f }, // tanh of its second core's taps, both near 1
+    };
+    for (const auto& c : cases)
+    {
+        auto effect = createEffectProcessor(c.type);
+        effect->reset(rate, 512);
+        auto buffer = makeSilence(rate * 3);
+        processEffect(*effect, buffer, 0.5f, 0.5f);
+        EXPECT_NEAR(buffer.getSample(0, 0), c.first, c.tolerance) << c.name;
+        EXPECT_EQ(buffer.getSample(0, 0), buffer.getSample(1, 0)) << c.name;
+        EXPECT_LT(peak(buffer, buffer.getNumSamples() - 48000), 1e-6f) << c.name << ": silence stays silent";
+    }
+}
+
+TEST(Screamo, DrivenFullScaleInputStaysWithinTheFinalTanh)
+{
+    auto effect = createEffectProcessor(screamo);
+    effect->reset(rate, 512);
+    auto buffer = makeSquare(100, 48000);
+    processEffect(*effect, buffer, 1.0f, 0.0f);
+    EXPECT_LE(peak(buffer), 1.0f);
+    EXPECT_GT(rms(buffer, 0, 24000, 24000), 0.5f);
+
+    // Y drives the input harder: a quiet sine comes out louder and squarer.
+    const float quiet = sineGain(screamo, 0.3f, 0.0f, 200.0, 0.05f);
+    const float driven = sineGain(screamo, 0.3f, 1.0f, 200.0, 0.05f);
+    EXPECT_GT(driven, 2.0f * quiet);
+}
+
+} // namespace

@@ -1,8 +1,11 @@
 #include "dsp/StereoPair.h"
+#include "dsp/kernels/TwoHeadShifter.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
+#include <vector>
 
 using namespace Quorvane;
 
@@ -59,5 +62,36 @@ TEST(StereoPair, ReadsAheadSeeWhatTheLaterReadsSee)
         EXPECT_EQ(early[k][1], now[1]) << k;
         writeAndAdvance(left, right, Double2 { noise(rng), noise(rng) });
     }
+}
+} // namespace
+
+namespace
+{
+TEST(TwoHeadShifter, HalfSineMatchesTheLibrary)
+{
+    // Relative error against std::sin(3.1415926535898 p) over [0, 1], next to 0, 1/2 and 1 too.
+    std::vector<double> phases { 0.0, 1e-300, 1e-17, 0.25, 0.5, 0.5 - 1e-16, 0.5 + 1e-16, 0.75,
+                                 1.0 - 1.1102230246251565e-16, 1.0 };
+    std::mt19937_64 rng(3);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int i = 0; i < 200000; ++i)
+        phases.push_back(i % 2 == 0 ? i / 200000.0 : unit(rng));
+
+    double worst = 0.0, worstAt = 0.0;
+    for (size_t i = 0; i + 1 < phases.size(); i += 2)
+    {
+        const Double2 got = TwoHeadShifter::halfSine(Double2 { phases[i], phases[i + 1] });
+        for (size_t lane = 0; lane < 2; ++lane)
+        {
+            const double want = std::sin(3.1415926535898 * phases[i + lane]);
+            const double e = got[lane] == want ? 0.0 : std::abs(got[lane] - want) / std::abs(want);
+            if (e > worst)
+            {
+                worst = e;
+                worstAt = phases[i + lane];
+            }
+        }
+    }
+    EXPECT_LT(worst, 1e-14) << "at " << worstAt;
 }
 } // namespace

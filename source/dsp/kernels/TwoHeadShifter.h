@@ -33,12 +33,33 @@ struct TwoHeadShifter
     {
         phase = wrapUnit(phase + increment);
         const double p2 = wrapUnit(phase + 0.5);
-        // The crossfade gains sin(pi p), pi rounded as the shifters take it.
-        const Double2 gains = sinPair(Double2 { phase, p2 } * splat(3.1415926535898));
+        const Double2 gains = halfSine(Double2 { phase, p2 });
         g1 = gains[0];
         g2 = gains[1];
         tap1 = phase * window;
         tap2 = zeroInterval ? tap1 : p2 * window;
+    }
+
+    /** The crossfade gains sin(pi p) for p in [0, 1], pi rounded to 3.1415926535898 as the
+        shifters take it. Arguments above pi/2 fold to pi - y, taken in two parts so the result
+        keeps its relative accuracy next to pi; the Taylor series to x^19 is exact to rounding
+        on [-pi/2, pi/2]. On this narrow range it costs half of sinPair's general reduction. */
+    static Double2 halfSine(Double2 p) noexcept
+    {
+        const Double2 y = p * splat(3.1415926535898);
+        const Double2 folded = (splat(3.141592653589793) - y) + splat(1.2246467991473532e-16);
+        const Double2 x = select(y > splat(1.5707963267948966), folded, y);
+        const Double2 z = x * x;
+        Double2 s = splat(8.22063524662433e-18);
+        s = splat(-2.8114572543455206e-15) + z * s;
+        s = splat(7.647163731819816e-13) + z * s;
+        s = splat(-1.6059043836821613e-10) + z * s;
+        s = splat(2.505210838544172e-08) + z * s;
+        s = splat(-2.755731922398589e-06) + z * s;
+        s = splat(0.0001984126984126984) + z * s;
+        s = splat(-0.008333333333333333) + z * s;
+        s = splat(0.16666666666666666) + z * s;
+        return x - x * z * s;
     }
 
     /** The shifted sample of two lines that move together. */

@@ -11,7 +11,7 @@ void State::reset()
 {
     delayTime = 0.0;
     shifter.reset();
-    inverseRate = 1.0 / sr;
+    inverseRate = safeDivide(1.0, sr); // a zero rate must not reach the phase maths as infinity
     leftEchoLine.reset("m_delay_4", 400000);
     rightEchoLine.reset("m_delay_3", 400000);
     leftShifterLine.reset("m_delay_2", 200000);
@@ -92,7 +92,7 @@ void State::process(const double* const* in, double* const* out, int n)
 {
     const double c20 = slideCoefficient(20.0, sr);
     const double c30 = slideCoefficient(30.0, sr);
-    inverseRate = 1.0 / sr;
+    inverseRate = safeDivide(1.0, sr); // a zero rate must not reach the phase maths as infinity
     const double beatMs = beatLengthMs(tempo);
     const StereoBlock block(in, out, n);
     const double* x = block.x;

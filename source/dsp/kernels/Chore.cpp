@@ -12,7 +12,7 @@ void State::reset()
 {
     feedback = 0.0;
     phase = 0.0;
-    inverseRate = 1.0 / sr;
+    inverseRate = safeDivide(1.0, sr); // a zero rate must not reach the phase maths as infinity
     rightFeedback = leftFeedback = 0.0;
     rightLine.reset("m_delay_3", 200000);
     leftLine.reset("m_delay_4", 200000);
@@ -99,7 +99,7 @@ namespace
 void State::process(const double* const* in, double* const* out, int n)
 {
     const double c = slideCoefficient(30.0, sr);
-    inverseRate = 1.0 / sr;
+    inverseRate = safeDivide(1.0, sr); // a zero rate must not reach the phase maths as infinity
     const StereoBlock block(in, out, n);
 
     if (n > 0 && isConstant(block.y, n) && smooth(feedback, curve(block.y[0], 0.0, 0.98, 1.0), c) == feedback)

@@ -8,7 +8,7 @@ namespace Quorvane::Pitcha
 void State::reset()
 {
     mix = 0.0;
-    inverseRate = 1.0 / sr;
+    inverseRate = safeDivide(1.0, sr); // a zero rate must not reach the phase maths as infinity
     shifter.reset();
     rightLine.reset("m_delay_1", 200000);
     leftLine.reset("m_delay_2", 200000);
@@ -66,7 +66,7 @@ void State::process(const double* const* in, double* const* out, int n)
 {
     const double c60 = slideCoefficient(60.0, sr);
     const double c30 = slideCoefficient(30.0, sr);
-    inverseRate = 1.0 / sr;
+    inverseRate = safeDivide(1.0, sr); // a zero rate must not reach the phase maths as infinity
     const StereoBlock block(in, out, n);
     const double* y = block.y;
 

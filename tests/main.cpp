@@ -1,3 +1,5 @@
+#include "helpers/TemporaryFolder.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
@@ -14,19 +16,14 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
 
     // Presets, MIDI maps and the settings file live under the user's home: give every run a
-    // fresh one so that tests neither see nor change the developer's own files.
-    const auto home = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                          .getNonexistentChildFile("quorvane-test-home", "");
-    home.createDirectory();
-    setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
+    // home of its own so that tests neither see nor change the developer's files, nor those of
+    // a test program running at the same time.
+    testing_support::TemporaryFolder::sweepFoldersOfEndedProcesses("quorvane-test-home");
+    testing_support::TemporaryFolder home("quorvane-test-home");
+    setenv("HOME", home.get().getFullPathName().toRawUTF8(), 1);
 
     // Windows on Xvfb raise harmless X errors that would otherwise abort the process.
     XSetErrorHandler(ignoreXErrors);
-    int result = 0;
-    {
-        juce::ScopedJuceInitialiser_GUI juce;
-        result = RUN_ALL_TESTS();
-    }
-    home.deleteRecursively();
-    return result;
+    juce::ScopedJuceInitialiser_GUI juce;
+    return RUN_ALL_TESTS();
 }

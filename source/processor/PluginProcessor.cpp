@@ -195,7 +195,7 @@ QuorvaneAudioProcessor::QuorvaneAudioProcessor()
     dcFilters.resize(2);
 
     quorvane::PresetsManager::createFolders();
-    settingsFile = std::make_unique<juce::PropertiesFile>(getSettingsFileOptions());
+    settingsFile = quorvane::xmlfiles::openPropertiesFile(getSettingsFileOptions());
     programChangeList = quorvane::ProgramChangeManager::createProgramList();
     loadStartupPreset();
 

@@ -254,16 +254,6 @@ bool runMessageLoopUntil(const std::function<bool()>& done, int timeoutMilliseco
     return done();
 }
 
-TemporaryFolder::TemporaryFolder() : folder(holder.getFile())
-{
-    folder.createDirectory();
-}
-
-TemporaryFolder::~TemporaryFolder()
-{
-    folder.deleteRecursively();
-}
-
 CleanPresetsFolder::CleanPresetsFolder()
 {
     clear();

@@ -4,6 +4,7 @@
 // small conveniences around the processor.
 
 #include "dsp/EffectProcessor.h"
+#include "helpers/TemporaryFolder.h"
 #include "processor/PluginProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -108,21 +109,6 @@ void renderMidiBlock(QuorvaneAudioProcessor& processor, std::initializer_list<ju
     timeout passes; returns done(). */
 bool runMessageLoopUntil(const std::function<bool()>& done, int timeoutMilliseconds = 2000);
 
-/** A new empty folder for one test, deleted with everything in it when the object goes. */
-class TemporaryFolder
-{
-public:
-    TemporaryFolder();
-    ~TemporaryFolder();
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-
-    const juce::File& get() const { return folder; }
-
-private:
-    juce::TemporaryFile holder;
-    juce::File folder;
-};
 
 /** Empties the per-user presets folder and its program-change folder on construction and on
     destruction, so that a test sees only the preset files it writes (processors load the

@@ -79,6 +79,31 @@ TEST_F(XmlFiles, RefusesWhatThePlainParserWouldChokeOn)
         { "self-referencing entity", "<!DOCTYPE x [<!ENTITY a \"&a;\">]><x>&a;</x>" },
         { "entity expanding to elements", "<!DOCTYPE x [<!ENTITY e \"<a><b/></a>\">]><x>&e;</x>" },
         { "larger than any document", "<x>" + std::string(xmlfiles::maxDocumentBytes, ' ') + "</x>" },
+        // The parser would loop for ever on a processing instruction followed by text.
+        { "processing instruction before text", "<e><??>>" },
+        { "processing instruction in an element", "<Quorvane_MIDI_MAP><?x?>a</Quorvane_MIDI_MAP>" },
+        { "processing instruction after the root", "<a/><?x?>" },
+        // Work that grows with the square of the text: a search for ';' per unknown '&', a copy
+        // of the value so far per reference, a sorted insertion per attribute name.
+        { "unknown entity", "<x>&nbsp;</x>" },
+        { "many '&' without ';'", "<x>" + repeat("&a", 300000) + "</x>" },
+        { "many references in a long value", "<x v=\"" + repeat("&amp;", 150000) + "\"/>" },
+        { "many attributes", "<x" + [] { std::string a; for (int i = 0; i < 60000; ++i) a += " a" + std::to_string(i) + "=''"; return a; }() + "/>" },
+        { "character code zero", "<x>&#0;</x>" },
+        { "character code beyond Unicode", "<x a='&#x110000;'/>" },
+        { "surrogate character code", "<x>&#xD800;</x>" },
+        { "endless character code", "<x>&#" + std::string(100, '1') + ";</x>" },
+        // Read differently by the parser than by XML.
+        { "mismatched end tag", "<a><b></a></b>" },
+        { "text after the root", "<a/>b" },
+        { "second root", "<a/><b/>" },
+        { "space after '<'", "< a/>" },
+        { "'<' in an attribute value", "<a b='<c/>'/>" },
+        { "attribute without a value", "<a b/>" },
+        { "attributes without space between", "<a b='1'c='2'/>" },
+        { "unterminated comment", "<a><!-- </a>" },
+        { "unterminated character data", "<a><![CDATA[ </a>" },
+        { "unknown declaration", "<a><!ELEMENT a ANY></a>" },
     };
     for (const auto& c : cases)
         EXPECT_EQ(parseText(c.text), nullptr) << c.what;
@@ -90,6 +115,35 @@ TEST_F(XmlFiles, AcceptsEveryLegitimateDocument)
     const auto element = parseText(full);
     ASSERT_NE(element, nullptr) << "the markup limit must leave room for a complete state with a full map";
     EXPECT_EQ(element->getChildByName("Quorvane_MIDI_MAP")->getNumChildElements(), 75);
+
+    // Everything else XML allows that the parser reads in linear time.
+    const char* plain[] = {
+        "<?xml version=\"1.0\"?><?style x?><!-- c --><a/><!-- after -->\n",
+        "<a b = 'single' c=\"&quot;&amp;&lt;&gt;&apos;&#233;&#x1F600;\">t&#10;<![CDATA[<not> &markup;]]><!-- x --></a >",
+        "<a:b.c-d_e><f/>text<g h='1'>&amp;</g></a:b.c-d_e>",
+    };
+    for (const char* text : plain)
+        EXPECT_NE(parseText(text), nullptr) << text;
+
+    // Whatever JUCE writes reads back: names and values with every kind of character.
+    juce::Random random(5);
+    for (int round = 0; round < 50; ++round)
+    {
+        juce::XmlElement root("Root");
+        for (int e = 0; e < 20; ++e)
+        {
+            auto* child = root.createNewChildElement("Child_" + juce::String(e));
+            juce::String value;
+            for (int k = random.nextInt(40); --k >= 0;)
+                value << juce::String::charToString((juce::juce_wchar) (random.nextBool() ? random.nextInt({ 1, 128 })
+                                                                                          : random.nextInt({ 0xa0, 0xd000 })));
+            child->setAttribute("v" + juce::String(random.nextInt(4)), value);
+        }
+        const auto text = root.toString().toStdString();
+        const auto read = parseText(text);
+        ASSERT_NE(read, nullptr) << text;
+        EXPECT_TRUE(read->isEquivalentTo(&root, false));
+    }
 
     // A byte order mark, as some editors write, and non-ASCII text are fine.
     const auto withBom = "\xef\xbb\xbf<Metadata Preset_Name=\"D\xc3\xbcster \xe2\x80\x94 1\"/>";

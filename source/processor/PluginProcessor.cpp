@@ -192,7 +192,6 @@ QuorvaneAudioProcessor::QuorvaneAudioProcessor()
         xCurrentSteps[n] = 0;
         yCurrentSteps[n] = 0;
     }
-    dcFilters.resize(2);
 
     quorvane::PresetsManager::createFolders();
     settingsFile = quorvane::xmlfiles::openPropertiesFile(getSettingsFileOptions());
@@ -272,8 +271,7 @@ void QuorvaneAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBloc
     for (auto& block : effectChain->blocks)
         block.prepare(sampleRate, samplesPerBlock);
 
-    for (auto& filter : dcFilters)
-        filter.prepare(sampleRate);
+    dcFilter.prepare(sampleRate);
 
     dryWet.prepare(sampleRate, samplesPerBlock);
     inputGain.prepare(sampleRate, samplesPerBlock);
@@ -316,28 +314,13 @@ void QuorvaneAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce
     }
 }
 
-void QuorvaneAudioProcessor::applyGain(const ParameterRamp& gain, float* samples, int n)
-{
-    if (! gain.constant)
-        juce::FloatVectorOperations::multiply(samples, gain.ramp.getReadPointer(0), n);
-    else if (gain.constantValue != 1.0f)
-        juce::FloatVectorOperations::multiply(samples, gain.constantValue, n);
-}
-
 void QuorvaneAudioProcessor::renderPiece(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
                                          juce::AudioPlayHead* head)
 {
-    using FVO = juce::FloatVectorOperations;
     const int n = buffer.getNumSamples();
     const int numChannels = juce::jmin(buffer.getNumChannels(), 2);
 
-    // Input gain; the dry copy is taken before it.
-    inputGain.advance(decibelsToGain(inputGain.value->load(std::memory_order_relaxed)), n);
-    for (int c = 0; c < numChannels; ++c)
-    {
-        FVO::copy(dryBuffer.getWritePointer(c), buffer.getReadPointer(c), n);
-        applyGain(inputGain, buffer.getWritePointer(c), n);
-    }
+    readInput(buffer, numChannels, n);
 
     // Program change, then controllers: parameters set here are heard in this block.
     readProgramChange(midi);
@@ -354,63 +337,135 @@ void QuorvaneAudioProcessor::renderPiece(juce::AudioBuffer<float>& buffer, juce:
     for (int b = 0; b < numBlocks; ++b)
     {
         auto& block = blocks[(size_t) b];
-        auto& xSteps = block.sequencers[0].steps;
-        auto& ySteps = block.sequencers[1].steps;
-        for (size_t k = 0; k < (size_t) numSteps; ++k)
-        {
-            xSteps[k] = juce::jlimit(0.0f, 1.0f, xSequenceData[(size_t) b][k].load(std::memory_order_relaxed));
-            ySteps[k] = juce::jlimit(0.0f, 1.0f, ySequenceData[(size_t) b][k].load(std::memory_order_relaxed));
-        }
+        // Only a running sequencer reads its steps.
+        const auto copySteps = [](const std::array<std::atomic<float>, numSteps>& source, std::vector<float>& steps,
+                                  const std::atomic<float>* active) {
+            if (active->load(std::memory_order_relaxed) > 0.5f)
+                for (size_t k = 0; k < (size_t) numSteps; ++k)
+                    steps[k] = juce::jlimit(0.0f, 1.0f, source[k].load(std::memory_order_relaxed));
+        };
+        copySteps(xSequenceData[(size_t) b], block.sequencers[0].steps, block.xSequenceParams.active);
+        copySteps(ySequenceData[(size_t) b], block.sequencers[1].steps, block.ySequenceParams.active);
         block.render(buffer, effectChain->typeParameters[(size_t) b]->load(std::memory_order_relaxed), head);
     }
 
-    if (numChannels == 2)
-        quorvane::DCFilter<float>::processPair(dcFilters[0], dcFilters[1], buffer.getWritePointer(0),
-                                               buffer.getWritePointer(1), n);
-    else
-        for (int c = 0; c < numChannels; ++c)
-            dcFilters[(size_t) c].process(buffer.getWritePointer(c), n);
+    dcFilter.process(buffer.getArrayOfWritePointers(), numChannels, n);
+    mixOutput(buffer, numChannels, n);
+}
 
-    outputGain.advance(decibelsToGain(outputGain.value->load(std::memory_order_relaxed)), n);
-    dryWet.advance(dryWet.value->load(std::memory_order_relaxed) * 0.01f, n);
-    dryWet.constantValue = juce::jlimit(0.0f, 1.0f, dryWet.constantValue);
-    if (! dryWet.constant)
-        FVO::clip(dryWet.ramp.getWritePointer(0), dryWet.ramp.getReadPointer(0), 0.0f, 1.0f, n);
-
-    // Equal-power crossfade with a polynomial cosine; the output display gets the channels' mean.
-    const auto poly = [](float x) { return (0.03705f * x * x - 0.4967f) * x * x + 1.0f; };
-    const auto wetGainOf = [&poly](float w) { return poly((float) ((1.0 - (double) w) * 1.5707963267948966)); };
-    const auto dryGainOf = [&poly](float w) { return poly((float) ((double) w * 1.5707963267948966)); };
-
-    float* mono = monoMixBuffer.getWritePointer(0);
-    if (numChannels == 0)
-        FVO::clear(mono, n);
+void QuorvaneAudioProcessor::readInput(juce::AudioBuffer<float>& buffer, int numChannels, int n)
+{
+    // A sample that is not finite, or too loud to be audio, comes from a broken plug-in or host
+    // upstream: it is heard as silence, before any effect can keep it in its memory (one NaN
+    // would stay in a filter for good). The dry copy is taken before the input gain; all in one
+    // pass.
+    constexpr float loudest = 1024.0f; // +60 dBFS
+    inputGain.advance(decibelsToGain(inputGain.value->load(std::memory_order_relaxed)), n);
+    const float* ramp = inputGain.ramp.getReadPointer(0);
+    const float gain = inputGain.constantValue;
     for (int c = 0; c < numChannels; ++c)
     {
-        float* wet = buffer.getWritePointer(c);
-        const float* dry = dryBuffer.getReadPointer(c);
-        applyGain(outputGain, wet, n);
-
-        if (dryWet.constant)
+        float* __restrict samples = buffer.getWritePointer(c);
+        float* __restrict dry = dryBuffer.getWritePointer(c);
+        if (inputGain.constant)
         {
-            const float wetGain = wetGainOf(dryWet.constantValue);
-            const float dryGain = dryGainOf(dryWet.constantValue);
             for (int i = 0; i < n; ++i)
-                wet[i] = wetGain * wet[i] + dryGain * dry[i];
+            {
+                const float x = std::abs(samples[i]) <= loudest ? samples[i] : 0.0f;
+                dry[i] = x;
+                samples[i] = x * gain;
+            }
         }
         else
         {
-            const float* w = dryWet.ramp.getReadPointer(0);
             for (int i = 0; i < n; ++i)
-                wet[i] = wetGainOf(w[i]) * wet[i] + dryGainOf(w[i]) * dry[i];
+            {
+                const float x = std::abs(samples[i]) <= loudest ? samples[i] : 0.0f;
+                dry[i] = x;
+                samples[i] = x * ramp[i];
+            }
         }
-
-        if (c == 0)
-            FVO::copy(mono, wet, n);
-        else
-            FVO::add(mono, wet, n);
     }
-    FVO::multiply(mono, 1.0f / (float) juce::jmax(1, numChannels), n);
+}
+
+namespace
+{
+    // Equal-power crossfade with a polynomial cosine.
+    float cosinePolynomial(float x) { return (0.03705f * x * x - 0.4967f) * x * x + 1.0f; }
+    float wetGainOf(float w) { return cosinePolynomial((float) ((1.0 - (double) w) * 1.5707963267948966)); }
+    float dryGainOf(float w) { return cosinePolynomial((float) ((double) w * 1.5707963267948966)); }
+
+    /** Output gain and mix of both channels and their mean for the display, in one pass; gain
+        and mix give the values at sample i (a constant or a ramp). */
+    template <typename Gain, typename Mix>
+    void mixChannels(float* const* wet, const float* const* dry, int numChannels, float* mono, int n, Gain gain, Mix mix)
+    {
+        float* __restrict out = mono;
+        if (numChannels == 2)
+        {
+            float* __restrict left = wet[0];
+            float* __restrict right = wet[1];
+            const float* __restrict dryLeft = dry[0];
+            const float* __restrict dryRight = dry[1];
+            for (int i = 0; i < n; ++i)
+            {
+                const float g = gain(i);
+                const auto [wetGain, dryGain] = mix(i);
+                const float l = wetGain * (g * left[i]) + dryGain * dryLeft[i];
+                const float r = wetGain * (g * right[i]) + dryGain * dryRight[i];
+                left[i] = l;
+                right[i] = r;
+                out[i] = (l + r) * 0.5f;
+            }
+        }
+        else if (numChannels == 1)
+        {
+            float* __restrict left = wet[0];
+            const float* __restrict dryLeft = dry[0];
+            for (int i = 0; i < n; ++i)
+            {
+                const auto [wetGain, dryGain] = mix(i);
+                out[i] = left[i] = wetGain * (gain(i) * left[i]) + dryGain * dryLeft[i];
+            }
+        }
+        else
+        {
+            std::fill(mono, mono + n, 0.0f);
+        }
+    }
+} // namespace
+
+void QuorvaneAudioProcessor::mixOutput(juce::AudioBuffer<float>& buffer, int numChannels, int n)
+{
+    outputGain.advance(decibelsToGain(outputGain.value->load(std::memory_order_relaxed)), n);
+    dryWet.advance(dryWet.value->load(std::memory_order_relaxed) * 0.01f, n);
+
+    float* const* wet = buffer.getArrayOfWritePointers();
+    const float* const* dry = dryBuffer.getArrayOfReadPointers();
+    float* mono = monoMixBuffer.getWritePointer(0);
+    const float* gainRamp = outputGain.ramp.getReadPointer(0);
+    float* mixRamp = dryWet.ramp.getWritePointer(0);
+    const auto constantGain = [g = outputGain.constantValue](int) { return g; };
+    const auto movingGain = [gainRamp](int i) { return gainRamp[i]; };
+
+    if (dryWet.constant)
+    {
+        const float w = juce::jlimit(0.0f, 1.0f, dryWet.constantValue);
+        const auto constantMix = [gains = std::pair { wetGainOf(w), dryGainOf(w) }](int) { return gains; };
+        if (outputGain.constant)
+            mixChannels(wet, dry, numChannels, mono, n, constantGain, constantMix);
+        else
+            mixChannels(wet, dry, numChannels, mono, n, movingGain, constantMix);
+    }
+    else
+    {
+        juce::FloatVectorOperations::clip(mixRamp, mixRamp, 0.0f, 1.0f, n);
+        const auto movingMix = [mixRamp](int i) { return std::pair { wetGainOf(mixRamp[i]), dryGainOf(mixRamp[i]) }; };
+        if (outputGain.constant)
+            mixChannels(wet, dry, numChannels, mono, n, constantGain, movingMix);
+        else
+            mixChannels(wet, dry, numChannels, mono, n, movingGain, movingMix);
+    }
 
     scopeFeed.push(outputScope, mono, n);
 }
@@ -418,6 +473,16 @@ void QuorvaneAudioProcessor::renderPiece(juce::AudioBuffer<float>& buffer, juce:
 void QuorvaneAudioProcessor::ScopeFeed::push(juce::AudioVisualiserComponent& scope, const float* samples, int n)
 {
     constexpr int samplesPerPoint = 32;
+    // The display takes the points of a block in a few calls rather than two per point.
+    float points[64];
+    int numPoints = 0;
+    const auto flush = [&] {
+        const float* channel[] = { points };
+        if (numPoints > 0)
+            scope.pushBuffer(channel, 1, numPoints);
+        numPoints = 0;
+    };
+
     int i = 0;
     while (i < n)
     {
@@ -429,13 +494,14 @@ void QuorvaneAudioProcessor::ScopeFeed::push(juce::AudioVisualiserComponent& sco
         i += len;
         if (count == samplesPerPoint)
         {
-            const float* lowChannel[] = { &low };
-            const float* highChannel[] = { &high };
-            scope.pushBuffer(lowChannel, 1, 1);
-            scope.pushBuffer(highChannel, 1, 1);
+            points[numPoints++] = low;
+            points[numPoints++] = high;
             count = 0;
+            if (numPoints == (int) std::size(points))
+                flush();
         }
     }
+    flush();
 }
 
 //==============================================================================

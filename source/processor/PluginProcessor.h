@@ -125,7 +125,7 @@ public:
     std::unique_ptr<Quorvane::EffectChain> effectChain;
 
     std::vector<std::array<std::atomic<float>, numSteps>> xSequenceData, ySequenceData;
-    std::vector<quorvane::DCFilter<float>> dcFilters;
+    quorvane::DCFilter dcFilter;
     std::atomic<int> xCurrentSteps[numBlocks] {};
     std::atomic<int> yCurrentSteps[numBlocks] {};
 
@@ -161,7 +161,8 @@ private:
         void push(juce::AudioVisualiserComponent& scope, const float* samples, int n);
     };
 
-    static void applyGain(const ParameterRamp& gain, float* samples, int n);
+    void readInput(juce::AudioBuffer<float>& buffer, int numChannels, int n);
+    void mixOutput(juce::AudioBuffer<float>& buffer, int numChannels, int n);
     void renderPiece(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, juce::AudioPlayHead* head);
     void readProgramChange(const juce::MidiBuffer& midi) noexcept;
     void loadStartupPreset();

@@ -121,12 +121,14 @@ TEST_P(EffectHarness, ProcessBlockDoesNotAllocate)
 TEST_P(EffectHarness, StressStaysFiniteAndBounded)
 {
     const auto& c = GetParam();
-    const double rates[] = { 22050.0, 44100.0, 48000.0, 96000.0, 192000.0 };
+    // From the lowest and highest rates a host can ask for, where every coefficient is at the
+    // end of its range, through the common ones.
+    const double rates[] = { 1.0, 22050.0, 44100.0, 48000.0, 96000.0, 192000.0, 768000.0 };
     const int blockSizes[] = { 1, 7, 64, 512, 4096, 700 };
 
     for (double rate : rates)
     {
-        const int length = (int) (rate * 0.75);
+        const int length = std::max(4096, (int) (rate * 0.75));
         const juce::AudioBuffer<float> inputs[] = { makeSilence(length), makeNoise(length, 1.0f, 7),
                                                     makeSquare(200, length) };
         for (const auto& input : inputs)

@@ -511,10 +511,9 @@ protected:
         return -1;
     }
 
-    juce::File scratch { juce::File::getSpecialLocation(juce::File::tempDirectory)
-                             .getNonexistentChildFile("quorvane-maps", "") };
-
-    ~ConfigMenuTest() override { scratch.deleteRecursively(); }
+    // Each test's own folder: two test programs at once must not share (and delete) it.
+    testing_support::TemporaryFolder scratchFolder { "quorvane-maps" };
+    const juce::File scratch = scratchFolder.get();
 };
 
 TEST_F(ConfigMenuTest, MenuHasTheEntriesInOrderAndADisabledVersion)

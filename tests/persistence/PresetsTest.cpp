@@ -135,7 +135,7 @@ TEST_F(Presets, LoadingAPresetFile)
     auto constant = makeConstant(0.5f, 256);
     juce::MidiBuffer noMidi;
     processor->processBlock(constant, noMidi);
-    ASSERT_NE(processor->dcFilters[0].x1, 0.0f);
+    ASSERT_NE(processor->dcFilter.x1[0], 0.0f);
 
     // The stored name wins over the file name; a map inside the file is not loaded.
     juce::XmlElement document(*juce::parseXML(presetText("Stored Name", 0.75f)));
@@ -151,7 +151,7 @@ TEST_F(Presets, LoadingAPresetFile)
     for (int mode : processor->viewModes)
         EXPECT_EQ(mode, 0);
     EXPECT_TRUE(processor->viewModesChanged);
-    EXPECT_EQ(processor->dcFilters[0].x1, 0.0f) << "effects and filters start clean";
+    EXPECT_EQ(processor->dcFilter.x1[0], 0.0f) << "effects and filters start clean";
     EXPECT_FALSE(processor->isSuspended());
 }
 

@@ -138,14 +138,14 @@ TEST_F(ProgramChange, WithoutAnEditorTheProgramIsRestoredOnTheMessageThread)
     juce::MidiBuffer midi;
     midi.addEvent(program(1), 0);
     p->processBlock(constant, midi);
-    const float dcState = p->dcFilters[0].x1;
+    const float dcState = p->dcFilter.x1[0];
     ASSERT_NE(dcState, 0.0f);
 
     EXPECT_EQ(p->presetsManager.getCurrentPresetName(), "INIT") << "nothing is loaded on the audio thread";
     EXPECT_TRUE(runMessageLoopUntil([&] { return ! p->pendingProgramChange; }));
     EXPECT_EQ(p->presetsManager.getCurrentPresetName(), "A10");
     EXPECT_FLOAT_EQ(x0(*p), 0.2f);
-    EXPECT_EQ(p->dcFilters[0].x1, dcState) << "a plain restore does not prepare the effects again";
+    EXPECT_EQ(p->dcFilter.x1[0], dcState) << "a plain restore does not prepare the effects again";
     EXPECT_EQ(p->viewModes[3], 2);
     EXPECT_FALSE(p->viewModesChanged);
 }
@@ -170,7 +170,7 @@ TEST_F(ProgramChange, WithAnEditorTheEditorLoadsItAsAPreset)
     EXPECT_EQ(p->presetsManager.getCurrentPresetName(), "B");
     EXPECT_EQ(p->viewModes[3], 0);
     EXPECT_TRUE(p->viewModesChanged);
-    EXPECT_EQ(p->dcFilters[0].x1, 0.0f) << "a preset load prepares the effects again";
+    EXPECT_EQ(p->dcFilter.x1[0], 0.0f) << "a preset load prepares the effects again";
     EXPECT_FALSE(p->applyPendingProgramChange(true)) << "nothing pending";
 
     p->editorBeingDeleted(editor);

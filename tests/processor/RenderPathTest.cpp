@@ -13,7 +13,7 @@ double gainDb(float outRms, float inRms) { return 20.0 * std::log10((double) out
 TEST(RenderPath, PrepareSettlesRampsAndDcPole)
 {
     auto p = makePreparedProcessor(48000.0, 256);
-    EXPECT_FLOAT_EQ(p->dcFilters[0].R, 0.997375f);
+    EXPECT_FLOAT_EQ(p->dcFilter.R, 0.997375f);
     EXPECT_EQ(p->dryBuffer.getNumSamples(), 288);
     EXPECT_EQ(p->monoMixBuffer.getNumSamples(), 288);
     EXPECT_EQ(p->inputGain.ramp.getNumSamples(), 288);

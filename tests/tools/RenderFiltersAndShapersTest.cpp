@@ -55,9 +55,8 @@ TEST(RenderedEffects, EachEffectShapesASineAsItShould)
           [](const Rendered& r) { return std::abs(level(r.out) - 0.25f) < 0.03f && peak(r.out) < 0.35f; } },
     };
 
-    juce::TemporaryFile folderHolder;
-    const auto folder = folderHolder.getFile();
-    folder.createDirectory();
+    const TemporaryFolder temporary;
+    const auto& folder = temporary.get();
     for (const auto& c : cases)
     {
         const auto input = makeSine(c.hz, rate, 96000, c.amplitude);

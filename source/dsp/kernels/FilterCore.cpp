@@ -13,8 +13,10 @@ void Controls::reset() noexcept
 void Controls::updateCoefficients(double fc) noexcept
 {
     auto& c = coefficients;
+    // The cutoff's half angle stays below a quarter turn, where tan() turns negative and the
+    // filter unstable: at rates below 22 kHz the top cutoffs sit at Nyquist instead.
     if (fc != coefficientsFc)
-        c.g = tanScalar(fc * 6.2831853071796 * halfPeriod);
+        c.g = tanScalar(std::min(fc * 6.2831853071796 * halfPeriod, 0.499 * 3.14159265358979));
     coefficientsFc = fc;
     coefficientsResonance = resonance;
 

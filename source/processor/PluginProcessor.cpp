@@ -249,6 +249,16 @@ void QuorvaneAudioProcessor::ParameterRamp::prepare(double sampleRate, int sampl
     ramp.setSize(1, samplesPerBlock + 32, false, false, false);
 }
 
+float QuorvaneAudioProcessor::ParameterRamp::gainOf(float dB) noexcept
+{
+    if (dB != decibels)
+    {
+        decibels = dB;
+        gain = decibelsToGain(dB);
+    }
+    return gain;
+}
+
 void QuorvaneAudioProcessor::ParameterRamp::advance(float target, int n)
 {
     smoother.setTargetValue(target);
@@ -360,7 +370,7 @@ void QuorvaneAudioProcessor::readInput(juce::AudioBuffer<float>& buffer, int num
     // would stay in a filter for good). The dry copy is taken before the input gain; all in one
     // pass.
     constexpr float loudest = 1024.0f; // +60 dBFS
-    inputGain.advance(decibelsToGain(inputGain.value->load(std::memory_order_relaxed)), n);
+    inputGain.advance(inputGain.gainOf(inputGain.value->load(std::memory_order_relaxed)), n);
     const float* ramp = inputGain.ramp.getReadPointer(0);
     const float gain = inputGain.constantValue;
     for (int c = 0; c < numChannels; ++c)
@@ -437,7 +447,7 @@ namespace
 
 void QuorvaneAudioProcessor::mixOutput(juce::AudioBuffer<float>& buffer, int numChannels, int n)
 {
-    outputGain.advance(decibelsToGain(outputGain.value->load(std::memory_order_relaxed)), n);
+    outputGain.advance(outputGain.gainOf(outputGain.value->load(std::memory_order_relaxed)), n);
     dryWet.advance(dryWet.value->load(std::memory_order_relaxed) * 0.01f, n);
 
     float* const* wet = buffer.getArrayOfWritePointers();

@@ -100,6 +100,11 @@ public:
         bool constant = true;
         float constantValue = 1.0f;
 
+        // The gain of the last level in dB: pow() per block costs more than a short block's
+        // samples.
+        float decibels = 0.0f, gain = 1.0f;
+        float gainOf(float dB) noexcept;
+
         void prepare(double sampleRate, int samplesPerBlock);
         /** Sets the target and takes the next n smoother values: into the ramp buffer while it
             moves, otherwise into constantValue. */

@@ -21,6 +21,10 @@ const char* const usage = R"(usage: quorvane-render [options] INPUT.wav OUTPUT.w
                          min, max, default, text of the default; exit (no files needed)
   --state FILE           restore a state document (a preset file or any XML state document)
                          before rendering
+  --preset NAME          load a preset by name before rendering: the user's presets first,
+                         then the factory bank; Category/Name picks one category's
+  --list-presets         print one line per preset, tab-separated: category, name, path
+                         (factory presets without a file: "built-in"); exit
   --set ID=VALUE         set parameter ID to VALUE in its own units (e.g. fx_type_ctl_0=15,
                          Dry_Wet=50, x_seq_active_2=1); repeatable; applied after --state
   --steps N:AXIS=v0,...  set the 16 step values of block N (0..5), AXIS x or y; fewer than
@@ -83,7 +87,8 @@ struct StepsOption
 
 struct Options
 {
-    bool listParams = false;
+    bool listParams = false, listPresets = false;
+    juce::String presetName;
     juce::String statePath, saveStatePath, inputPath, outputPath, midiPath, midiMapPath;
     std::vector<std::pair<juce::String, juce::String>> sets;
     std::vector<StepsOption> steps;
@@ -158,6 +163,10 @@ Options parseArguments(const juce::StringArray& args)
             options.listParams = true;
         else if (arg == "--state")
             options.statePath = next();
+        else if (arg == "--preset")
+            options.presetName = next();
+        else if (arg == "--list-presets")
+            options.listPresets = true;
         else if (arg == "--save-state")
             options.saveStatePath = next();
         else if (arg == "--midi")
@@ -213,8 +222,10 @@ Options parseArguments(const juce::StringArray& args)
             positional.add(arg);
     }
 
-    if (options.listParams)
+    if (options.listParams || options.listPresets)
         return options;
+    if (options.presetName.isNotEmpty() && options.statePath.isNotEmpty())
+        fail("give either --state or --preset");
     if (options.editorPngPath.isNotEmpty() && positional.isEmpty())
         return options;
     if (positional.size() != 2)
@@ -259,6 +270,16 @@ void applyOptions(QuorvaneAudioProcessor& processor, const Options& options)
         if (! xml->hasTagName(QuorvaneAudioProcessor::savedStateTag))
             fail("state file " + file.getFullPathName() + " is not a Quorvane state document");
         processor.restoreState(xml.get(), true, true);
+    }
+
+    if (options.presetName.isNotEmpty())
+    {
+        const auto preset = quorvane::PresetsManager::findPreset(options.presetName);
+        const auto xml = preset ? preset->readDocument() : nullptr;
+        if (xml == nullptr)
+            fail(preset ? "preset " + preset->path() + " is not a Quorvane state document"
+                        : "no preset named '" + options.presetName + "' (see --list-presets)");
+        processor.restoreState(xml.get(), false, false);
     }
 
     if (options.midiMapPath.isNotEmpty())
@@ -411,6 +432,13 @@ int run(const juce::StringArray& args)
     if (options.listParams)
     {
         listParameters(processor);
+        return 0;
+    }
+    if (options.listPresets)
+    {
+        for (const auto& preset : quorvane::PresetsManager::getPresetCatalogue())
+            std::cout << preset.category << '\t' << preset.name << '\t'
+                      << (preset.builtIn != nullptr ? juce::String("built-in") : preset.file.getFullPathName()) << '\n';
         return 0;
     }
 

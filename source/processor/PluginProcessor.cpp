@@ -196,6 +196,8 @@ QuorvaneAudioProcessor::QuorvaneAudioProcessor()
 
     quorvane::PresetsManager::createFolders();
     settingsFile = std::make_unique<juce::PropertiesFile>(getSettingsFileOptions());
+    // Once per bank version and user: every later instance only compares two numbers.
+    quorvane::FactoryBank::embedded().installIfNewer(quorvane::PresetsManager::getPresetsFolder(), *settingsFile);
     programChangeList = quorvane::ProgramChangeManager::createProgramList();
     loadStartupPreset();
 

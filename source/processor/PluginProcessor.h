@@ -147,7 +147,7 @@ public:
     double currentSampleRate = 44100.0;
     int currentBlockSize = 512;
 
-    /** Per-user settings (the editor size). */
+    /** Per-user settings (the editor size, the factory bank version installed). */
     std::unique_ptr<juce::PropertiesFile> settingsFile;
     static juce::PropertiesFile::Options getSettingsFileOptions();
 

@@ -267,6 +267,10 @@ TemporaryFolder::~TemporaryFolder()
 CleanPresetsFolder::CleanPresetsFolder()
 {
     clear();
+    // As a returning user has it: the bank installed before, so no instance writes it again.
+    juce::PropertiesFile settings(QuorvaneAudioProcessor::getSettingsFileOptions());
+    settings.setValue(quorvane::FactoryBank::installedVersionKey, quorvane::FactoryBank::embedded().getVersion());
+    settings.saveIfNeeded();
 }
 
 CleanPresetsFolder::~CleanPresetsFolder()
@@ -294,6 +298,7 @@ juce::File CleanPresetsFolder::write(const juce::String& fileName, const juce::S
                                      bool inProgramFolder) const
 {
     auto file = (inProgramFolder ? programFolder() : folder()).getChildFile(fileName);
+    file.getParentDirectory().createDirectory();
     file.replaceWithText(content);
     return file;
 }

@@ -520,7 +520,8 @@ TEST_F(PresetStripTest, AFactoryPresetLoadsFromItsCategoryLikeAnyOther)
 
     // Every category is a sub-menu after the user's presets.
     juce::StringArray subMenus;
-    for (juce::PopupMenu::MenuItemIterator it(controller.createPresetMenu()); it.next();)
+    const auto menu = controller.createPresetMenu();
+    for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
         if (it.getItem().subMenu != nullptr)
             subMenus.add(it.getItem().text);
     std::set<juce::String> categories;

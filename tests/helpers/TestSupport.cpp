@@ -166,8 +166,11 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> FakePlayHead::getPosition() co
 WavData readWav(const juce::File& file)
 {
     WavData data;
+    auto stream = file.createInputStream(); // the reader would crash on a missing file's null stream
+    if (stream == nullptr)
+        return data;
     juce::WavAudioFormat format;
-    std::unique_ptr<juce::AudioFormatReader> reader(format.createReaderFor(file.createInputStream().release(), true));
+    std::unique_ptr<juce::AudioFormatReader> reader(format.createReaderFor(stream.release(), true));
     if (reader == nullptr)
         return data;
     data.sampleRate = reader->sampleRate;

@@ -105,6 +105,7 @@ TEST_F(FactoryBankInstall, FirstStartWritesTheBankAndLaterStartsLeaveTheUsersCho
     EXPECT_TRUE(v2.restore(presets, *settings()));
     EXPECT_EQ(tree(), juce::StringArray({ "Alpha/One.qvnp", "Alpha/Three.qvnp", "Alpha/Two.qvnp",
                                           "Beta & Co/Only.qvnp", "Gamma/New.qvnp" }));
+    after.reset(); // loading appends
     file("Alpha/Two.qvnp").loadFileAsData(after);
     EXPECT_EQ(after, before);
 }

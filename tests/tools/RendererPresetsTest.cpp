@@ -40,6 +40,8 @@ protected:
         args.add(input.getFullPathName());
         args.add(out.getFullPathName());
         const auto r = runRenderTool(args);
+        if (exitCode == nullptr)
+            EXPECT_EQ(r.exitCode, 0) << args.joinIntoString(" ") << ": " << r.output;
         if (exitCode != nullptr)
             *exitCode = r.exitCode;
         if (output != nullptr)

@@ -116,18 +116,21 @@ int main(int argc, char* argv[])
         return 2;
     }
 
+    auto& console = Console::get();
+    console.startFilteringLibraryOutput();
+    int status = 1;
     try
     {
-        return run(args);
+        status = run(args);
     }
     catch (const RenderError& error)
     {
-        Console::get().error(error.message);
-        return 1;
+        console.error(error.message);
     }
     catch (const std::exception& error)
     {
-        Console::get().error(error.what());
-        return 1;
+        console.error(error.what());
     }
+    console.stopFilteringLibraryOutput();
+    return status;
 }

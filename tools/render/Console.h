@@ -5,7 +5,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdio>
 #include <mutex>
+#include <thread>
 
 namespace render
 {
@@ -30,12 +32,24 @@ public:
     void showStatus(const juce::String& status);
     void clearStatus();
 
+    /** Whether stderr (the real one, while filtering) is a terminal. */
+    bool isTerminal() const;
+
+    /** Keeps the decoders' own chatter (mpg123 prints notes about damaged MP3 frames) off
+        stderr, so that an error stays one line; anything else written there still passes. */
+    void startFilteringLibraryOutput();
+    /** Passes on what is left and gives stderr back; before exit. */
+    void stopFilteringLibraryOutput();
+
 private:
     void line(const juce::String& text);
     void eraseStatusLocked();
 
     std::mutex mutex;
     bool statusShown = false;
+    std::FILE* out = stderr;
+    int savedStderr = -1;
+    std::thread drain;
 };
 
 } // namespace render

@@ -65,11 +65,6 @@ std::optional<DataExtent> findDataExtent(const juce::File& file)
     return {};
 }
 
-juce::String firstLine(const char* text)
-{
-    return juce::String::fromUTF8(text).upToFirstOccurrenceOf("\n", false, false).trim();
-}
-
 } // namespace
 
 InputFile::InputFile(const juce::File& f) : file(f)
@@ -80,8 +75,7 @@ InputFile::InputFile(const juce::File& f) : file(f)
     SF_INFO info {};
     handle = sf_open(file.getFullPathName().toRawUTF8(), SFM_READ, &info);
     if (handle == nullptr)
-        fail("input " + file.getFullPathName() + " is not a readable WAV, AIFF, FLAC, Ogg Vorbis or MP3 file ("
-             + firstLine(sf_strerror(nullptr)) + ")");
+        fail("input " + file.getFullPathName() + " is not a readable WAV, AIFF, FLAC, Ogg Vorbis or MP3 file");
     if (info.channels < 1 || info.samplerate <= 0)
     {
         sf_close(handle);

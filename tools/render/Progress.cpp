@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <unistd.h>
 
 namespace render
 {
@@ -35,7 +34,7 @@ double startDelay()
 
 bool Progress::wanted(bool quiet)
 {
-    return ! quiet && isatty(STDERR_FILENO) == 1;
+    return ! quiet && Console::get().isTerminal();
 }
 
 Progress::Progress(bool shown)
@@ -72,11 +71,16 @@ void Progress::run()
     const auto start = Clock::now();
     const auto delay = startDelay();
     std::unique_lock<std::mutex> lock(mutex);
-    while (! wake.wait_for(lock, std::chrono::milliseconds(200), [this] { return stopping; }))
+    for (;;)
     {
+        const bool finished = stopping;
+        // The last drawing shows the finished state; the destructor then clears the line.
         const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
         if (elapsed >= delay)
             draw(elapsed);
+        if (finished)
+            return;
+        wake.wait_for(lock, std::chrono::milliseconds(200), [this] { return stopping; });
     }
 }
 

@@ -74,11 +74,52 @@ float largestDifference(const juce::AudioBuffer<float>& a, const juce::AudioBuff
     return worst;
 }
 
+/** Parameter values and the Y steps of slot 2, as options and applied to a processor. */
+struct Chain
+{
+    std::vector<std::pair<const char*, float>> sets;
+    std::vector<float> ySteps1;
+
+    juce::StringArray arguments() const
+    {
+        juce::StringArray args;
+        for (const auto& [id, value] : sets)
+            args.addArray({ "--set", juce::String(id) + "=" + juce::String(value) });
+        if (! ySteps1.empty())
+        {
+            juce::StringArray values;
+            for (auto v : ySteps1)
+                values.add(juce::String(v));
+            args.addArray({ "--steps", "1:y=" + values.joinIntoString(",") });
+        }
+        return args;
+    }
+
+    void applyTo(QuorvaneAudioProcessor& processor) const
+    {
+        for (const auto& [id, value] : sets)
+            setParameter(processor, id, value);
+        for (size_t k = 0; k < ySteps1.size(); ++k)
+            processor.ySequenceData[1][k] = ySteps1[k];
+        processor.sequencesChanged = true;
+    }
+};
+
+/** Six slots busy, a tempo-synced delay and a running sequencer: anything that carries state
+    from block to block or follows the play head. */
+const Chain busyChain {
+    { { "fx_type_ctl_0", 2 },  { "x_ctl_0", 0.7f },     { "y_ctl_0", 0.5f },      { "fx_type_ctl_1", 1 },
+      { "x_ctl_1", 0.5f },     { "y_seq_active_1", 1 }, { "y_seq_steps_1", 3 },   { "fx_type_ctl_2", 9 },
+      { "x_ctl_2", 0.4f },     { "fx_type_ctl_3", 5 },  { "fx_type_ctl_4", 15 },  { "x_ctl_4", 0.6f },
+      { "fx_type_ctl_5", 19 }, { "y_ctl_5", 0.3f },     { "Dry_Wet", 80 } },
+    { 1.0f, 0.0f, 0.5f },
+};
+
 /** What the renderer must produce: the input (mono on both channels) plus the tail in one
     buffer, rendered in place block by block by a processor set up and prepared as the renderer
     does, with a play head at the block's start. */
 juce::AudioBuffer<float> renderWhole(const juce::AudioBuffer<float>& input, double rate, int block, int tail,
-                                     const std::vector<std::pair<const char*, float>>& sets, double bpm = 120.0)
+                                     const Chain& chain, double bpm = 120.0)
 {
     juce::AudioBuffer<float> audio(2, input.getNumSamples() + tail);
     audio.clear();
@@ -86,8 +127,7 @@ juce::AudioBuffer<float> renderWhole(const juce::AudioBuffer<float>& input, doub
         audio.copyFrom(c, 0, input, std::min(c, input.getNumChannels() - 1), 0, input.getNumSamples());
 
     QuorvaneAudioProcessor processor;
-    for (const auto& [id, value] : sets)
-        setParameter(processor, id, value);
+    chain.applyTo(processor);
     FakePlayHead playHead;
     playHead.bpm = bpm;
     processor.setPlayHead(&playHead);
@@ -96,23 +136,6 @@ juce::AudioBuffer<float> renderWhole(const juce::AudioBuffer<float>& input, doub
     renderInBlocks(processor, audio, block, &playHead);
     return audio;
 }
-
-juce::StringArray setArguments(const std::vector<std::pair<const char*, float>>& sets)
-{
-    juce::StringArray args;
-    for (const auto& [id, value] : sets)
-        args.addArray({ "--set", juce::String(id) + "=" + juce::String(value) });
-    return args;
-}
-
-/** Six slots busy, tempo-synced delay and a running sequencer: anything that carries state
-    from block to block. */
-const std::vector<std::pair<const char*, float>> busyChain {
-    { "fx_type_ctl_0", 2 },  { "x_ctl_0", 0.7f },       { "y_ctl_0", 0.5f },      { "fx_type_ctl_1", 1 },
-    { "x_ctl_1", 0.5f },     { "y_seq_active_1", 1 },   { "y_seq_steps_1", 3 },   { "fx_type_ctl_2", 9 },
-    { "x_ctl_2", 0.4f },     { "fx_type_ctl_3", 5 },    { "fx_type_ctl_4", 15 },  { "x_ctl_4", 0.6f },
-    { "fx_type_ctl_5", 19 }, { "y_ctl_5", 0.3f },       { "Dry_Wet", 80 },
-};
 
 class RendererFiles : public ::testing::Test
 {
@@ -146,15 +169,15 @@ TEST_F(RendererFiles, BlockByBlockOutputEqualsTheWholeBufferRender)
     {
         const auto input = makeNoise(c.length, 0.5f, 7, c.channels);
         ASSERT_TRUE(writeWav(file("in.wav"), input, c.rate));
-        const auto sets = c.busy ? busyChain : std::vector<std::pair<const char*, float>>();
-        auto args = setArguments(sets);
+        const auto chain = c.busy ? busyChain : Chain {};
+        auto args = chain.arguments();
         args.addArray({ "--block", juce::String(c.block), "--tail", juce::String(c.tail), "--bpm", "97",
                         file("in.wav").getFullPathName(), file("out.wav").getFullPathName() });
         const auto r = runRenderTool(args);
         ASSERT_EQ(r.exitCode, 0) << c.what << ": " << r.output;
         EXPECT_TRUE(r.output.isEmpty()) << c.what << ": " << r.output;
 
-        const auto expected = renderWhole(input, c.rate, c.block, (int) std::llround(c.tail * c.rate), sets, 97.0);
+        const auto expected = renderWhole(input, c.rate, c.block, (int) std::llround(c.tail * c.rate), chain, 97.0);
         const auto wav = readWav(file("out.wav"));
         ASSERT_TRUE(wav.valid) << c.what;
         EXPECT_EQ(wav.sampleRate, c.rate) << c.what;
@@ -190,7 +213,7 @@ TEST_F(RendererFiles, FormatsRoundTrip)
         const auto what = juce::String(c.input) + " -> " + c.output + " " + c.extra.joinIntoString(" ");
         const auto in = file(c.input), out = file(c.output);
         ASSERT_TRUE(writeAudio(in, signal, rate, c.inputFormat)) << what;
-        auto args = setArguments(busyChain);
+        auto args = busyChain.arguments();
         args.addArray(c.extra);
         args.addArray({ "--tail", "0.1", in.getFullPathName(), out.getFullPathName() });
         const auto r = runRenderTool(args);
@@ -270,7 +293,7 @@ TEST_F(RendererFiles, BatchRendersTheGoodFilesAndReportsTheBadOnes)
     ASSERT_TRUE(writeWav(file("c.wav"), makeNoise(3000, 0.5f, 3), rate));
     const auto out = file("out");
 
-    auto args = setArguments(busyChain);
+    auto args = busyChain.arguments();
     args.addArray({ "--tail", "0.2", "-o", out.getFullPathName(), inputs.getFullPathName(), file("c.wav").getFullPathName(),
                     file("missing.wav").getFullPathName() });
     auto r = runRenderTool(args);
@@ -286,7 +309,7 @@ TEST_F(RendererFiles, BatchRendersTheGoodFilesAndReportsTheBadOnes)
                                        std::pair { inputs.getChildFile("b.flac"), "b.wav" },
                                        std::pair { file("c.wav"), "c.wav" } })
     {
-        auto single = setArguments(busyChain);
+        auto single = busyChain.arguments();
         single.addArray({ "--tail", "0.2", input.getFullPathName(), file("single.wav").getFullPathName() });
         ASSERT_EQ(runRenderTool(single).exitCode, 0);
         EXPECT_TRUE(identical(readWav(out.getChildFile(name)).buffer, readWav(file("single.wav")).buffer)) << name;
@@ -318,7 +341,7 @@ TEST_F(RendererFiles, TwoWorkersWriteTheSameFilesAsOne)
     }
     for (const char* jobs : { "1", "2" })
     {
-        auto args = setArguments(busyChain);
+        auto args = busyChain.arguments();
         args.addArray({ "--bits", "16", "--tail", "0.3", "-j", jobs, "-o", file(juce::String("j") + jobs).getFullPathName() });
         args.addArray(names);
         const auto r = runRenderTool(args);

@@ -7,6 +7,7 @@
 #include <sndfile.h>
 
 #include <pty.h>
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -454,6 +455,31 @@ TEST_F(RendererFiles, ProgressShowsOnATerminalOnly)
         EXPECT_EQ(captured.exitCode, 0) << what;
         EXPECT_TRUE(captured.output.empty()) << what << ": " << captured.output;
     }
+}
+
+TEST_F(RendererFiles, InterruptedRenderLeavesNoFile)
+{
+    ASSERT_TRUE(writeWav(file("in.wav"), makeNoise(4410, 0.5f), 44100.0));
+    std::string program = QUORVANE_RENDER_PATH, tail = "--tail", seconds = "3600", set = "--set", verb = "fx_type_ctl_0=15",
+                input = file("in.wav").getFullPathName().toStdString(), output = file("out.wav").getFullPathName().toStdString();
+    char* argv[] = { program.data(), tail.data(), seconds.data(), set.data(), verb.data(), input.data(), output.data(), nullptr };
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        execv(argv[0], argv);
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    const auto partial = file(".out.wav.partial");
+    for (int wait = 0; wait < 1000 && partial.getSize() == 0; ++wait)
+        juce::Thread::sleep(10);
+    EXPECT_GT(partial.getSize(), 0);
+    kill(pid, SIGINT);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
+    EXPECT_FALSE(partial.exists());
+    EXPECT_FALSE(file("out.wav").exists());
 }
 
 //==============================================================================

@@ -4,8 +4,13 @@
 
 #include <sndfile.h>
 
+#include <atomic>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
 
 namespace render
 {
@@ -74,6 +79,44 @@ juce::File temporarySibling(const juce::File& target)
     return target.getSiblingFile("." + target.getFileName() + ".partial");
 }
 
+// The partial files being written, so that an interrupted render (Ctrl-C, kill) removes them
+// too. The signal handler may only unlink and re-raise; the paths are C strings it takes.
+std::atomic<char*> partialFiles[256];
+
+void removePartialFilesAndDie(int signal)
+{
+    for (auto& slot : partialFiles)
+        if (auto* path = slot.exchange(nullptr))
+            unlink(path);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+std::atomic<char*>* rememberPartialFile(const juce::File& file)
+{
+    static const bool handlersInstalled = [] {
+        for (const int s : { SIGINT, SIGTERM, SIGHUP })
+            std::signal(s, removePartialFilesAndDie);
+        return true;
+    }();
+    juce::ignoreUnused(handlersInstalled);
+    auto* path = strdup(file.getFullPathName().toRawUTF8());
+    for (auto& slot : partialFiles)
+    {
+        char* empty = nullptr;
+        if (slot.compare_exchange_strong(empty, path))
+            return &slot;
+    }
+    std::free(path); // more than 256 at once: that one is not removed on a signal
+    return nullptr;
+}
+
+void forgetPartialFile(std::atomic<char*>* slot)
+{
+    if (slot != nullptr)
+        std::free(slot->exchange(nullptr));
+}
+
 /** rename(2) replaces a file in one step and refuses to replace a directory. */
 bool moveOver(const juce::File& from, const juce::File& to)
 {
@@ -122,9 +165,13 @@ OutputFile::OutputFile(const juce::File& t, OutputFormat f, double sampleRate, j
              + " does not take " + juce::String(info.samplerate) + " Hz audio in this sample format");
 
     temporary.deleteFile();
+    partialSlot = rememberPartialFile(temporary);
     handle = sf_open(temporary.getFullPathName().toRawUTF8(), SFM_WRITE, &info);
     if (handle == nullptr)
+    {
+        forgetPartialFile(partialSlot);
         fail("cannot write output " + target.getFullPathName());
+    }
     if (format.container == OutputFormat::wav)
         sf_command(handle, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
 }
@@ -132,6 +179,7 @@ OutputFile::OutputFile(const juce::File& t, OutputFormat f, double sampleRate, j
 OutputFile::~OutputFile()
 {
     abandon();
+    forgetPartialFile(partialSlot);
 }
 
 void OutputFile::abandon()

@@ -7,6 +7,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -65,6 +66,7 @@ private:
     juce::File target, temporary;
     OutputFormat format;
     sf_private_tag* handle = nullptr;
+    std::atomic<char*>* partialSlot = nullptr; // for removal on a signal
     int bytesPerFrame = 8;
     juce::int64 bytesWritten = 0, clipped = 0;
     std::vector<float> floats;

@@ -68,6 +68,7 @@ juce::File input(const juce::String& name, double seconds)
 struct Run
 {
     double seconds = 0.0;
+    double cpuSeconds = 0.0; // user and system: the measure that survives a busy machine
     double peakMegabytes = 0.0;
     int status = -1;
 };
@@ -92,6 +93,8 @@ Run runRenderer(const juce::StringArray& args)
     rusage usage {};
     wait4(pid, &status, 0, &usage);
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.cpuSeconds = (double) (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+                     + 1e-6 * (double) (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
     run.peakMegabytes = (double) usage.ru_maxrss / 1024.0;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
@@ -122,6 +125,7 @@ void BM_RenderOneHour(benchmark::State& state)
             state.SkipWithError("the renderer failed");
         state.SetIterationTime(full.seconds);
         state.counters["real_time_factor"] = 3600.0 / full.seconds;
+        state.counters["cpu_s"] = full.cpuSeconds;
         state.counters["peak_MB_one_second"] = empty.peakMegabytes;
         state.counters["peak_MB_one_hour"] = full.peakMegabytes;
         state.counters["peak_MB_above_one_second"] = full.peakMegabytes - empty.peakMegabytes;
@@ -152,6 +156,7 @@ void BM_Batch16(benchmark::State& state)
         state.SetIterationTime(run.seconds);
         state.counters["files_per_second"] = 16.0 / run.seconds;
         state.counters["real_time_factor"] = 16.0 * 30.0 / run.seconds;
+        state.counters["cpu_s"] = run.cpuSeconds;
         state.counters["peak_MB"] = run.peakMegabytes;
     }
     outputs.deleteRecursively();

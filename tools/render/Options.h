@@ -1,8 +1,8 @@
 #pragma once
 
-// The renderer's command line: one table of options, from which both the parser and the usage
-// text are made. A new option is one row here and, if it changes the processor, a few lines in
-// applyOptions (RenderJob.cpp).
+// The renderer's command line: one table of options (Options.cpp), from which both the parser
+// and the usage text are made. A new option is a field here, a row in that table and, if it
+// changes the processor, a few lines in applyOptions (RenderJob.cpp).
 
 #include <juce_core/juce_core.h>
 

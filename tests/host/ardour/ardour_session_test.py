@@ -5,6 +5,13 @@ and sets its parameters through Ardour's controls (a sequenced low-pass filter a
 tempo-synced ping-pong delay), saves, reopens and reads the parameters back, then exports each
 track alone and compares the export with quorvane-render for the same input, state and tempo.
 
+Two habits of Ardour 7.3 shape the session. It hands an LV2 the transport (time:Position)
+through the port that also takes its MIDI, and leaves that port unconnected on an audio track,
+so the LV2 gets a MIDI side-chain input connected to it. And it runs the plug-ins on silence
+before an export starts, where the renderer starts cold; so the takes begin LEAD_IN_SECONDS into
+the session and the renderer's input begins with as much silence, during which the smoothed
+controls of both come to the same values.
+
 The sequence steps are not parameters: a fresh instance takes them from the user's default
 preset, which exists only while the session is created. After the reopen they can come back
 from the session alone, and the exports show whether they did.

@@ -154,17 +154,23 @@ TEST_F(HostileDocuments, AtStartupGiveTheDefaults)
     setAside.deleteFile();
 }
 
-TEST_F(HostileDocuments, RendererRefusesThemAsStateAndAsMidiMap)
+TEST_F(HostileDocuments, RendererRefusesThemAsStateMidiMapAndPreset)
 {
     const auto in = temporary.get().getChildFile("in.wav"), out = temporary.get().getChildFile("out.wav");
     ASSERT_TRUE(writeWav(in, makeNoise(4800), 48000.0));
     for (const auto& input : inputs)
     {
-        for (const char* option : { "--state", "--midi-map" })
+        presets.write("Hostile.qvnp", bytesOf(input).toString());
+        const std::pair<const char*, juce::String> options[] = {
+            { "--state", input.getFullPathName() },
+            { "--midi-map", input.getFullPathName() },
+            { "--preset", "Hostile" },
+        };
+        for (const auto& [option, argument] : options)
         {
             juce::ChildProcess render;
-            ASSERT_TRUE(render.start(juce::StringArray { QUORVANE_RENDER_PATH, option, input.getFullPathName(),
-                                                        in.getFullPathName(), out.getFullPathName() },
+            ASSERT_TRUE(render.start(juce::StringArray { QUORVANE_RENDER_PATH, option, argument, in.getFullPathName(),
+                                                        out.getFullPathName() },
                                      juce::ChildProcess::wantStdErr));
             const bool finished = render.waitForProcessToFinish(60000);
             if (! finished)

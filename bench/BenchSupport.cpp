@@ -1,6 +1,7 @@
 #include "BenchSupport.h"
 
 #include <fstream>
+#include <sys/resource.h>
 #include <string>
 
 namespace bench_support
@@ -33,6 +34,13 @@ long residentKilobytes()
 
 namespace
 {
+    long minorFaultsOfThisThread()
+    {
+        rusage usage {};
+        getrusage(RUSAGE_THREAD, &usage);
+        return usage.ru_minflt;
+    }
+
     /** Noise in, blocks out, X and Y of block 1 swept when moving. */
     class BlockFeeder
     {
@@ -107,16 +115,20 @@ void runColdStart(benchmark::State& state, QuorvaneAudioProcessor& processor, Be
 {
     BlockFeeder feeder(processor, playHead, blockSize, moving);
     const int blocks = (int) (4.0 * processor.getSampleRate()) / blockSize;
+    long faults = 0;
     for (auto _ : state)
     {
         state.PauseTiming();
         processor.prepareToPlay(processor.getSampleRate(), blockSize);
         playHead.time = 0;
+        const long before = minorFaultsOfThisThread();
         state.ResumeTiming();
         for (int b = 0; b < blocks; ++b)
             feeder.renderBlock();
+        faults += minorFaultsOfThisThread() - before;
     }
     setNsPerSample(state, (double) blocks * blockSize);
+    state.counters["faults_per_4s"] = (double) faults / (double) state.iterations();
 }
 
 } // namespace bench_support

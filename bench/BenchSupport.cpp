@@ -1,6 +1,7 @@
 #include "BenchSupport.h"
 
 #include <fstream>
+#include <sys/resource.h>
 #include <string>
 
 namespace bench_support
@@ -31,55 +32,103 @@ long residentKilobytes()
     return -1;
 }
 
+namespace
+{
+    long minorFaultsOfThisThread()
+    {
+        rusage usage {};
+        getrusage(RUSAGE_THREAD, &usage);
+        return usage.ru_minflt;
+    }
+
+    /** Noise in, blocks out, X and Y of block 1 swept when moving. */
+    class BlockFeeder
+    {
+    public:
+        BlockFeeder(QuorvaneAudioProcessor& p, BenchPlayHead& head, int size, bool isMoving)
+            : processor(p), playHead(head), blockSize(size), moving(isMoving), buffer(2, size),
+              noise(2, noiseLength + size), x(p.parameters.getRawParameterValue("x_ctl_0")),
+              y(p.parameters.getRawParameterValue("y_ctl_0"))
+        {
+            juce::Random random(1);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < noise.getNumSamples(); ++i)
+                    noise.setSample(c, i, 0.5f * (2.0f * random.nextFloat() - 1.0f));
+        }
+
+        // Fresh noise every block without pausing the timer (pausing costs more than a block);
+        // the copy adds well under 0.1 ns per sample.
+        void renderBlock()
+        {
+            for (int c = 0; c < 2; ++c)
+                buffer.copyFrom(c, 0, noise, c, offset, blockSize);
+            offset = (offset + blockSize) % noiseLength;
+            if (moving)
+            {
+                phase += (double) blockSize / 48000.0;
+                x->store(0.5f + 0.45f * (float) std::sin(phase * 1.3));
+                y->store(0.5f + 0.45f * (float) std::sin(phase * 0.7));
+            }
+            processor.processBlock(buffer, midi);
+            playHead.time += blockSize;
+            benchmark::DoNotOptimize(buffer.getReadPointer(0));
+        }
+
+    private:
+        static constexpr int noiseLength = 1 << 16;
+        QuorvaneAudioProcessor& processor;
+        BenchPlayHead& playHead;
+        const int blockSize;
+        const bool moving;
+        juce::AudioBuffer<float> buffer, noise;
+        std::atomic<float>* x;
+        std::atomic<float>* y;
+        juce::MidiBuffer midi;
+        int offset = 0;
+        double phase = 0.0;
+    };
+
+    void setNsPerSample(benchmark::State& state, double samplesPerIteration)
+    {
+        state.counters["ns_per_stereo_sample"] = benchmark::Counter(
+            (double) state.iterations() * samplesPerIteration, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    }
+} // namespace
+
 void runProcessBlock(benchmark::State& state, QuorvaneAudioProcessor& processor, BenchPlayHead& playHead,
                      int blockSize, bool moving)
 {
-    juce::AudioBuffer<float> buffer(2, blockSize);
-    juce::Random random(1);
-    // Fresh noise every block without pausing the timer (pausing costs more than a block);
-    // the copy adds well under 0.1 ns per sample.
-    constexpr int noiseLength = 1 << 16;
-    juce::AudioBuffer<float> noise(2, noiseLength + blockSize);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < noise.getNumSamples(); ++i)
-            noise.setSample(c, i, 0.5f * (2.0f * random.nextFloat() - 1.0f));
-    int offset = 0;
-    juce::MidiBuffer midi;
-    auto* x = processor.parameters.getRawParameterValue("x_ctl_0");
-    auto* y = processor.parameters.getRawParameterValue("y_ctl_0");
-    double phase = 0.0;
+    BlockFeeder feeder(processor, playHead, blockSize, moving);
 
     // Untimed pre-roll of 2^21 samples: every delay line has wrapped once and the smoothers
-    // rest, so the loop measures the steady state. A line's first pass costs a page fault per
-    // 4 KB written, since its memory only becomes resident where it is used.
+    // rest, so the loop measures the steady state (runColdStart measures the start).
     for (int done = 0; done < (1 << 21); done += blockSize)
-    {
-        for (int c = 0; c < 2; ++c)
-            buffer.copyFrom(c, 0, noise, c, offset, blockSize);
-        offset = (offset + blockSize) % noiseLength;
-        processor.processBlock(buffer, midi);
-        playHead.time += blockSize;
-    }
+        feeder.renderBlock();
 
     for (auto _ : state)
+        feeder.renderBlock();
+    setNsPerSample(state, blockSize);
+}
+
+void runColdStart(benchmark::State& state, QuorvaneAudioProcessor& processor, BenchPlayHead& playHead,
+                  int blockSize, bool moving)
+{
+    BlockFeeder feeder(processor, playHead, blockSize, moving);
+    const int blocks = (int) (4.0 * processor.getSampleRate()) / blockSize;
+    long faults = 0;
+    for (auto _ : state)
     {
-        for (int c = 0; c < 2; ++c)
-            buffer.copyFrom(c, 0, noise, c, offset, blockSize);
-        offset = (offset + blockSize) % noiseLength;
-        if (moving)
-        {
-            phase += (double) blockSize / 48000.0;
-            x->store(0.5f + 0.45f * (float) std::sin(phase * 1.3));
-            y->store(0.5f + 0.45f * (float) std::sin(phase * 0.7));
-        }
-
-        processor.processBlock(buffer, midi);
-        playHead.time += blockSize;
-        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+        state.PauseTiming();
+        processor.prepareToPlay(processor.getSampleRate(), blockSize);
+        playHead.time = 0;
+        const long before = minorFaultsOfThisThread();
+        state.ResumeTiming();
+        for (int b = 0; b < blocks; ++b)
+            feeder.renderBlock();
+        faults += minorFaultsOfThisThread() - before;
     }
-
-    state.counters["ns_per_stereo_sample"] = benchmark::Counter(
-        (double) state.iterations() * blockSize, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    setNsPerSample(state, (double) blocks * blockSize);
+    state.counters["faults_per_4s"] = (double) faults / (double) state.iterations();
 }
 
 } // namespace bench_support

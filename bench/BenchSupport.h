@@ -39,4 +39,11 @@ long residentKilobytes();
 void runProcessBlock(benchmark::State& state, QuorvaneAudioProcessor& processor, BenchPlayHead& playHead,
                      int blockSize, bool moving);
 
+/** The first 4 s after prepareToPlay, as a user hears an effect right after loading it: each
+    iteration prepares the processor again (untimed) and times 4 s of noise without pre-roll,
+    so first writes to delay memory, tables and code are in the figure. Reports ns per stereo
+    sample; moving as for runProcessBlock. */
+void runColdStart(benchmark::State& state, QuorvaneAudioProcessor& processor, BenchPlayHead& playHead,
+                  int blockSize, bool moving);
+
 } // namespace bench_support

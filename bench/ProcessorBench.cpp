@@ -34,6 +34,22 @@ void BM_Effect(benchmark::State& state)
 BENCHMARK(BM_Effect)->ArgsProduct({ benchmark::CreateDenseRange(0, Quorvane::numEffectTypes - 1, 1), { 0, 1 } })
     ->ArgNames({ "type", "moving" })->UseRealTime();
 
+/** BM_Effect's setting over the first 4 s after prepareToPlay, without pre-roll. */
+void BM_EffectCold(benchmark::State& state)
+{
+    const int type = (int) state.range(0);
+    const bool moving = state.range(1) != 0;
+    BenchPlayHead playHead;
+    auto processor = makeProcessor(48000.0, 512, &playHead);
+    setParameter(*processor, "fx_type_ctl_0", (float) type);
+    setParameter(*processor, "x_ctl_0", 0.5f);
+    setParameter(*processor, "y_ctl_0", 0.5f);
+    state.SetLabel(moving ? "moving" : "static");
+    runColdStart(state, *processor, playHead, 512, moving);
+}
+BENCHMARK(BM_EffectCold)->ArgsProduct({ benchmark::CreateDenseRange(0, Quorvane::numEffectTypes - 1, 1), { 0, 1 } })
+    ->ArgNames({ "type", "moving" })->UseRealTime()->MinTime(2.0);
+
 /** Resident memory of one processor: fresh and prepared (all THRU), then after every type ran
     once in every block. Reported as counters in MB; the timing is meaningless here. */
 void BM_ResidentMemory(benchmark::State& state)
@@ -59,9 +75,21 @@ void BM_ResidentMemory(benchmark::State& state)
             }
         }
         const long used = residentKilobytes();
+        processor.reset();
+
+        // Six delay effects selected when the processor is prepared: their lines are resident.
+        const long beforeDelays = residentKilobytes();
+        auto delays = makeProcessor(48000.0, 512, &playHead);
+        const int delayTypes[] = { Quorvane::pingPong, Quorvane::metalizer, Quorvane::chore, Quorvane::drilla,
+                                   Quorvane::botDelay, Quorvane::pitcha };
+        for (int n = 0; n < 6; ++n)
+            setParameter(*delays, "fx_type_ctl_" + juce::String(n), (float) delayTypes[n]);
+        delays->prepareToPlay(48000.0, 512);
+        const long sixDelays = residentKilobytes();
 
         state.counters["fresh_prepared_MB"] = (double) (prepared - before) / 1024.0;
         state.counters["after_all_types_MB"] = (double) (used - before) / 1024.0;
+        state.counters["six_delays_prepared_MB"] = (double) (sixDelays - beforeDelays) / 1024.0;
     }
 }
 BENCHMARK(BM_ResidentMemory)->Iterations(1);

@@ -1,5 +1,7 @@
 #include "dsp/EffectProcessor.h"
 
+#include "dsp/KernelRuntime.h"
+
 namespace Quorvane
 {
 
@@ -42,6 +44,27 @@ int GenBufferWrapper::capacity() const noexcept
     if (inputBuffer.getNumChannels() < 4 || outputBuffer.getNumChannels() < 2)
         return 0;
     return juce::jmin(inputBuffer.getNumSamples(), outputBuffer.getNumSamples());
+}
+
+namespace
+{
+    template <class Sample>
+    void makeChannelsResident(const juce::AudioBuffer<Sample>& buffer) noexcept
+    {
+        // Read pointers: a write pointer would mark the buffer as not clear, a write racing
+        // the audio thread's.
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            makeResident(const_cast<Sample*>(buffer.getReadPointer(c)), (size_t) buffer.getNumSamples() * sizeof(Sample));
+    }
+} // namespace
+
+void makeBufferResident(const juce::AudioBuffer<float>& buffer) noexcept { makeChannelsResident(buffer); }
+void makeBufferResident(const juce::AudioBuffer<double>& buffer) noexcept { makeChannelsResident(buffer); }
+
+void GenBufferWrapper::makeResident() const noexcept
+{
+    makeBufferResident(inputBuffer);
+    makeBufferResident(outputBuffer);
 }
 
 } // namespace Quorvane

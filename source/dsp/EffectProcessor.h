@@ -22,7 +22,16 @@ public:
     virtual void process(juce::AudioBuffer<float>& buffer,
                          const juce::AudioBuffer<float>& controls,
                          juce::AudioPlayHead* playHead);
+
+    /** Faults in the memory process() touches (delay lines, tables, work buffers) so that the
+        audio thread takes no page fault there. Changes no contents: it may run on any thread
+        while process() runs on another, but not while reset() does. */
+    virtual void makeResident() noexcept {}
 };
+
+/** Faults in every channel of an audio buffer (see EffectProcessor::makeResident). */
+void makeBufferResident(const juce::AudioBuffer<float>& buffer) noexcept;
+void makeBufferResident(const juce::AudioBuffer<double>& buffer) noexcept;
 
 /** The kernels' double-precision input (L, R, X, Y) and output (L, R) buffers. */
 class GenBufferWrapper
@@ -51,6 +60,9 @@ public:
 
     /** Samples every channel can hold; 0 when some channel has no storage. */
     int capacity() const noexcept;
+
+    /** Faults in the buffers' memory (see EffectProcessor::makeResident). */
+    void makeResident() const noexcept;
 };
 
 } // namespace Quorvane

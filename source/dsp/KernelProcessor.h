@@ -90,6 +90,12 @@ public:
         }
     }
 
+    void makeResident() noexcept override
+    {
+        buffers.makeResident();
+        kernelState->forEachLine([](Delay& line) { line.makeResident(); });
+    }
+
     State& getState() noexcept { return *kernelState; }
     const State& getState() const noexcept { return *kernelState; }
 

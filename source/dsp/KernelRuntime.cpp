@@ -1,8 +1,13 @@
 #include "dsp/KernelRuntime.h"
 
+#include <atomic>
+#include <cmath>
 #include <cstdio>
+#include <dlfcn.h>
+#include <link.h>
 #include <new>
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace Quorvane
 {
@@ -28,7 +33,100 @@ namespace
         if (p != nullptr)
             munmap(p, bytes);
     }
+    size_t pageSize() noexcept
+    {
+        static const size_t size = (size_t) sysconf(_SC_PAGESIZE) > 0 ? (size_t) sysconf(_SC_PAGESIZE) : 4096;
+        return size;
+    }
+
+    /** The whole pages inside [p, p + bytes), with the partial pages at either end apart. */
+    struct PageSpan
+    {
+        uintptr_t begin, end, pageBegin, pageEnd;
+    };
+
+    PageSpan pagesOf(const void* p, size_t bytes) noexcept
+    {
+        const uintptr_t page = pageSize();
+        const auto begin = (uintptr_t) p;
+        const uintptr_t end = begin + bytes;
+        return { begin, end, begin & ~(page - 1), (end + page - 1) & ~(page - 1) };
+    }
 } // namespace
+
+void makeResident(void* p, size_t bytes) noexcept
+{
+    if (p == nullptr || bytes == 0)
+        return;
+    const PageSpan span = pagesOf(p, bytes);
+
+    // The kernel faults the pages in as a write would and leaves their contents alone, also
+    // while the audio thread writes them (Linux 5.14 on). The pages around the range (heap
+    // neighbours) are only faulted in, never changed.
+#ifdef MADV_POPULATE_WRITE
+    if (madvise((void*) span.pageBegin, span.pageEnd - span.pageBegin, MADV_POPULATE_WRITE) == 0)
+        return;
+#endif
+
+    // Older kernels: a locked add of 0 to one word of each page. It reads and writes back in
+    // one indivisible step, so a write the audio thread makes to that word is never lost, and
+    // it writes only words inside the range, which the caller owns.
+    const uintptr_t page = pageSize();
+    for (uintptr_t a = span.begin & ~(uintptr_t) 7; a < span.end; a = (a & ~(page - 1)) + page)
+    {
+        const uintptr_t word = a < span.begin ? a + 8 : a;
+        if (word + 8 <= span.end)
+            __atomic_fetch_add(reinterpret_cast<uint64_t*>(word), 0, __ATOMIC_RELAXED);
+    }
+}
+
+void makeReadResident(const void* p, size_t bytes) noexcept
+{
+    if (p == nullptr || bytes == 0)
+        return;
+    const PageSpan span = pagesOf(p, bytes);
+#ifdef MADV_POPULATE_READ
+    if (madvise((void*) span.pageBegin, span.pageEnd - span.pageBegin, MADV_POPULATE_READ) == 0)
+        return;
+#endif
+    const uintptr_t page = pageSize();
+    for (uintptr_t a = span.begin; a < span.end; a = (a & ~(page - 1)) + page)
+        (void) *static_cast<const volatile char*>((const void*) a);
+}
+
+namespace
+{
+    int makeModuleResident(dl_phdr_info* info, size_t, void* wanted) noexcept
+    {
+        const auto address = (ElfW(Addr)) wanted;
+        bool contains = false;
+        for (int i = 0; i < info->dlpi_phnum; ++i)
+        {
+            const auto& h = info->dlpi_phdr[i];
+            const ElfW(Addr) start = info->dlpi_addr + h.p_vaddr;
+            contains = contains || (h.p_type == PT_LOAD && address >= start && address < start + h.p_memsz);
+        }
+        if (! contains)
+            return 0;
+
+        // Code and constants only: written segments are resident where they were written.
+        for (int i = 0; i < info->dlpi_phnum; ++i)
+        {
+            const auto& h = info->dlpi_phdr[i];
+            if (h.p_type == PT_LOAD && (h.p_flags & PF_W) == 0)
+                makeReadResident((const void*) (info->dlpi_addr + h.p_vaddr), h.p_memsz);
+        }
+        return 1;
+    }
+} // namespace
+
+void makeProgramResident() noexcept
+{
+    using Power = double (*)(double, double);
+    const Power power = &::pow;
+    for (const void* inModule : { (const void*) &makeProgramResident, (const void*) power })
+        dl_iterate_phdr(&makeModuleResident, const_cast<void*>(inModule));
+}
 
 Delay::~Delay()
 {
@@ -40,8 +138,13 @@ void Delay::release() noexcept
     if (data != nullptr)
         freeZeroed(data->samples, allocatedBytes);
     data.reset();
-    memory = nullptr;
+    memory = residentMemory = nullptr;
     allocatedBytes = 0;
+}
+
+void Delay::makeResident() noexcept
+{
+    Quorvane::makeResident(residentMemory, allocatedBytes);
 }
 
 void Delay::reset(const char* /*name*/, long maxDelayRequested)
@@ -100,7 +203,7 @@ void Delay::reset(const char* /*name*/, long maxDelayRequested)
         return;
     }
 
-    memory = samples;
+    memory = residentMemory = samples;
     reader = writer = (int64_t) data->startIndex;
     wrapMask = size - 1;
     dirty = false;

@@ -47,7 +47,8 @@ struct CommonState
 
 /** The first part of every kernel State. Kernels add their histories, lines and tables,
     and provide reset() and process(in, out, n). Kernels that own delay lines or tables
-    hide hasMemory() so that a line without memory is never touched. */
+    hide hasMemory() so that a line without memory is never touched, and forEachLine() so that
+    their lines can be made resident before the audio thread writes them. */
 struct KernelState : CommonState
 {
     static constexpr bool usesTempo = false;
@@ -57,6 +58,12 @@ struct KernelState : CommonState
     double sr = 44100.0;
 
     bool hasMemory() const noexcept { return true; }
+
+    /** Calls f on each of the kernel's delay lines; kernels with lines hide it. */
+    template <class F>
+    void forEachLine(F&&) noexcept
+    {
+    }
 };
 
 //==============================================================================
@@ -233,9 +240,23 @@ private:
     }
 };
 
+//==============================================================================
+/** Faults in every page of [p, p + bytes) as written, without changing a byte: afterwards
+    neither reads nor writes there take a page fault. Safe while another thread reads and writes
+    the same memory, so a background thread can prepare what the audio thread is using. */
+void makeResident(void* p, size_t bytes) noexcept;
+
+/** Maps every page of read-only data (a table in the program image) into the process. */
+void makeReadResident(const void* p, size_t bytes) noexcept;
+
+/** Maps the code and read-only data of the module this runtime is linked into and of the maths
+    library: what an effect runs and reads the first time it is selected would otherwise be
+    faulted in by the audio thread. About 6 MB, shared with every other user of the files. */
+void makeProgramResident() noexcept;
+
 /** Circular delay line of doubles whose size is a power of two. Its memory is reserved
-    zero-filled and only becomes resident where it is written, so the many long lines that
-    are never used cost address space, not RAM. */
+    zero-filled and only becomes resident where it is written or made resident, so the many
+    long lines of effects that are not selected cost address space, not RAM. */
 class Delay : public DelayHead
 {
 public:
@@ -248,6 +269,10 @@ public:
     void reset(const char* name, long maxDelayRequested);
 
     bool isValid() const noexcept { return memory != nullptr; }
+
+    /** Makes the whole line resident (see makeResident): callable from any thread while the
+        line is in use, as its memory does not move after the first reset. */
+    void makeResident() noexcept;
 
     const DelayHead& head() const noexcept { return *this; }
     /** Stores back a head copied from this line and run for a while. */
@@ -265,8 +290,18 @@ private:
     void release() noexcept;
 
     std::unique_ptr<DelayData> data;
+    double* residentMemory = nullptr; // memory and allocatedBytes as makeResident reads them
     size_t allocatedBytes = 0;
 };
+
+/** True when every line of a kernel State (see KernelState::forEachLine) has its memory. */
+template <class State>
+bool allLinesValid(const State& s) noexcept
+{
+    bool valid = true;
+    const_cast<State&>(s).forEachLine([&valid](const Delay& line) { valid = valid && line.isValid(); });
+    return valid;
+}
 
 //==============================================================================
 /** 16384 entries of one cosine period, read by the 32-bit phase oscillators. */

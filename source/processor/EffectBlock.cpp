@@ -1,6 +1,7 @@
 #include "processor/EffectBlock.h"
 
 #include "dsp/EffectTypes.h"
+#include "dsp/KernelRuntime.h"
 
 namespace Quorvane
 {
@@ -28,6 +29,7 @@ void EffectBlock::prepare(double sampleRate, int samplesPerBlock)
         sequencer.sampleRate = sampleRate;
     controlBuffer.setSize(2, samplesPerBlock + 32, false, false, false);
     controlBuffer.clear();
+    makeBufferResident(controlBuffer);
     constantLength[0] = constantLength[1] = 0;
 }
 
@@ -97,6 +99,15 @@ void EffectBlock::renderPiece(juce::AudioBuffer<float>& buffer, float typeValue,
     fillControls(0, n, playHead);
     fillControls(1, n, playHead);
     effects[(size_t) typeIndex(typeValue)]->process(buffer, controlBuffer, playHead);
+}
+
+void EffectChain::prepare(double sampleRate, int samplesPerBlock)
+{
+    warmUp.prepare([&] {
+        for (auto& block : blocks)
+            block.prepare(sampleRate, samplesPerBlock);
+    });
+    makeProgramResident();
 }
 
 } // namespace Quorvane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/EffectProcessor.h"
+#include "processor/EffectWarmUp.h"
 #include "processor/OffsetPlayHead.h"
 #include "processor/Sequencer.h"
 
@@ -58,11 +59,17 @@ private:
     OffsetPlayHead offsetPlayHead;
 };
 
+/** The six blocks, their type parameters and what keeps their selected effects resident. */
 class EffectChain
 {
 public:
+    /** Prepares every block (see EffectBlock::prepare); the selected effects are resident when
+        it returns. Never on the audio thread. */
+    void prepare(double sampleRate, int samplesPerBlock);
+
     std::vector<EffectBlock> blocks;
     std::vector<std::atomic<float>*> typeParameters;
+    EffectWarmUp warmUp { blocks, typeParameters }; // last: stops before the blocks go
 };
 
 } // namespace Quorvane

@@ -203,10 +203,15 @@ QuorvaneAudioProcessor::QuorvaneAudioProcessor()
     outputScope.setBufferSize(256);
     outputScope.setSamplesPerBlock(2); // ScopeFeed pushes one (min, max) pair per 32 samples
     deferredMidiTimer.startTimer(20);
+    for (const auto& id : fxTypeIDs)
+        parameters.getParameter(id)->addListener(&typeChangeListener);
 }
 
 QuorvaneAudioProcessor::~QuorvaneAudioProcessor()
 {
+    for (const auto& id : fxTypeIDs)
+        parameters.getParameter(id)->removeListener(&typeChangeListener);
+
     if (settingsFile != nullptr)
         settingsFile->saveIfNeeded();
 }
@@ -230,6 +235,12 @@ juce::PropertiesFile::Options QuorvaneAudioProcessor::getSettingsFileOptions()
     options.millisecondsBeforeSaving = 3000;
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     return options;
+}
+
+void QuorvaneAudioProcessor::TypeChangeListener::parameterValueChanged(int, float)
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        processor.effectChain->warmUp.wake();
 }
 
 //==============================================================================
@@ -281,8 +292,7 @@ void QuorvaneAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBloc
     currentBlockSize = samplesPerBlock;
     carriedPlayHead.prepare(sampleRate);
 
-    for (auto& block : effectChain->blocks)
-        block.prepare(sampleRate, samplesPerBlock);
+    effectChain->prepare(sampleRate, samplesPerBlock);
 
     dcFilter.prepare(sampleRate);
 
@@ -294,6 +304,10 @@ void QuorvaneAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBloc
     outputScope.clear();
     scopeFeed = {};
     monoMixBuffer.setSize(1, samplesPerBlock + 32, false, false, false);
+
+    // The audio thread's first writes must not fault these in.
+    for (const auto* work : { &dryBuffer, &monoMixBuffer, &dryWet.ramp, &inputGain.ramp, &outputGain.ramp })
+        Quorvane::makeBufferResident(*work);
 }
 
 void QuorvaneAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)

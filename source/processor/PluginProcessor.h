@@ -182,9 +182,20 @@ private:
         QuorvaneAudioProcessor& processor;
     };
 
+    /** Wakes the warm-up thread when a block's type is set from the message thread; changes
+        made on the audio thread are found by its poll, as waking it takes a lock. */
+    struct TypeChangeListener : juce::AudioProcessorParameter::Listener
+    {
+        explicit TypeChangeListener(QuorvaneAudioProcessor& p) : processor(p) {}
+        void parameterValueChanged(int, float) override;
+        void parameterGestureChanged(int, bool) override {}
+        QuorvaneAudioProcessor& processor;
+    };
+
     Quorvane::CarriedPlayHead carriedPlayHead; // between the host and every reader of the position
     Quorvane::OffsetPlayHead offsetPlayHead;
     ScopeFeed scopeFeed;
+    TypeChangeListener typeChangeListener { *this };
     DeferredMidiTimer deferredMidiTimer { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(QuorvaneAudioProcessor)

@@ -22,11 +22,15 @@ struct State : KernelState
     TwoHeadShifter shifter; // window smoothed over 30 ms
     double inverseRate = 1.0 / 44100.0;
 
-    bool hasMemory() const noexcept
+    template <class F>
+    void forEachLine(F&& f) noexcept
     {
-        return leftEchoLine.isValid() && rightEchoLine.isValid() && leftShifterLine.isValid()
-               && rightShifterLine.isValid();
+        f(leftEchoLine);
+        f(rightEchoLine);
+        f(leftShifterLine);
+        f(rightShifterLine);
     }
+    bool hasMemory() const noexcept { return allLinesValid(*this); }
 
     void reset();
     void process(const double* const* in, double* const* out, int n);

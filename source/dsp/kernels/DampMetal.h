@@ -16,7 +16,13 @@ struct State : KernelState
     double leftFeedback = 0.0;
     double rightFeedback = 0.0;
 
-    bool hasMemory() const noexcept { return leftLine.isValid() && rightLine.isValid(); }
+    template <class F>
+    void forEachLine(F&& f) noexcept
+    {
+        f(leftLine);
+        f(rightLine);
+    }
+    bool hasMemory() const noexcept { return allLinesValid(*this); }
 
     void reset();
     void process(const double* const* in, double* const* out, int n);

@@ -20,7 +20,13 @@ struct State : KernelState
     Delay leftLine;
     Delay rightLine;
 
-    bool hasMemory() const noexcept { return leftLine.isValid() && rightLine.isValid(); }
+    template <class F>
+    void forEachLine(F&& f) noexcept
+    {
+        f(leftLine);
+        f(rightLine);
+    }
+    bool hasMemory() const noexcept { return allLinesValid(*this); }
 
     void reset();
     void process(const double* const* in, double* const* out, int n);

@@ -20,7 +20,13 @@ struct State : KernelState
     double l1 = 0.0, l2 = 0.0; // feedback filter into the left line
     double r1 = 0.0, r2 = 0.0; // feedback filter into the right line
 
-    bool hasMemory() const noexcept { return leftLine.isValid() && rightLine.isValid(); }
+    template <class F>
+    void forEachLine(F&& f) noexcept
+    {
+        f(leftLine);
+        f(rightLine);
+    }
+    bool hasMemory() const noexcept { return allLinesValid(*this); }
 
     void reset();
     void process(const double* const* in, double* const* out, int n);

@@ -16,7 +16,13 @@ struct State : KernelState
     Delay leftLine;
     TwoHeadShifter shifter; // window smoothed over 30 ms
 
-    bool hasMemory() const noexcept { return leftLine.isValid() && rightLine.isValid(); }
+    template <class F>
+    void forEachLine(F&& f) noexcept
+    {
+        f(leftLine);
+        f(rightLine);
+    }
+    bool hasMemory() const noexcept { return allLinesValid(*this); }
 
     void reset();
     void process(const double* const* in, double* const* out, int n);

@@ -37,7 +37,12 @@ struct State : KernelState
     double radius[numHarmonics] {}, radiusSquared[numHarmonics] {}, gain[numHarmonics] {},
         feedback[numHarmonics] {};
 
-    bool hasMemory() const noexcept { return line.isValid(); }
+    template <class F>
+    void forEachLine(F&& f) noexcept
+    {
+        f(line);
+    }
+    bool hasMemory() const noexcept { return allLinesValid(*this); }
 
     void reset();
     void process(const double* const* in, double* const* out, int n);

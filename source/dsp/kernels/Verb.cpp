@@ -5,13 +5,6 @@
 namespace Quorvane::Verb
 {
 
-bool State::hasMemory() const noexcept
-{
-    return table.isValid() && predelay.isValid() && diffuser1.isValid() && diffuser2.isValid()
-           && diffuser3.isValid() && diffuser4.isValid() && a1.isValid() && a2.isValid() && a3.isValid()
-           && a4.isValid() && b1.isValid() && b2.isValid() && b3.isValid() && b4.isValid();
-}
-
 void State::reset()
 {
     b1.reset("m_delay_4", 924);

@@ -26,7 +26,14 @@ struct State : KernelState
     Delay a1, a2, a3, a4;
     Delay b1, b2, b3, b4;
 
-    bool hasMemory() const noexcept;
+    template <class F>
+    void forEachLine(F&& f) noexcept
+    {
+        for (Delay* line : { &predelay, &diffuser1, &diffuser2, &diffuser3, &diffuser4, &a1, &a2, &a3, &a4, &b1,
+                             &b2, &b3, &b4 })
+            f(*line);
+    }
+    bool hasMemory() const noexcept { return table.isValid() && allLinesValid(*this); }
 
     void reset();
     void process(const double* const* in, double* const* out, int n);

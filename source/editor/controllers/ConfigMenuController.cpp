@@ -1,6 +1,6 @@
 #include "editor/controllers/ConfigMenuController.h"
 
-#include "editor/controllers/ParameterGesture.h"
+#include "persistence/ParameterGesture.h"
 #include "persistence/XmlFiles.h"
 
 namespace

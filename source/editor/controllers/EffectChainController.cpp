@@ -1,6 +1,6 @@
 #include "editor/controllers/EffectChainController.h"
 
-#include "editor/controllers/ParameterGesture.h"
+#include "persistence/ParameterGesture.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "editor/controllers/RandomizerController.h"
 
-#include "editor/controllers/ParameterGesture.h"
+#include "persistence/ParameterGesture.h"
 
 RandomizerController::RandomizerController(QuorvaneAudioProcessor& processor, EffectChainController& chain,
                                            RandomizerView& randomizerView)

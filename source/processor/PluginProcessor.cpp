@@ -578,7 +578,7 @@ void QuorvaneAudioProcessor::restoreState(juce::XmlElement* element, bool loadMi
                 // A short array keeps the current modes of the blocks it does not name; a mode
                 // outside pad, X and Y sequence would index past the editor's views.
                 for (int i = 0; i < juce::jmin(numBlocks, parsed.size()); ++i)
-                    viewModes[i] = juce::jlimit(0, 2, (int) finiteNumber(parsed[i], 0.0));
+                    viewModes[i] = juce::jlimit(0, numViewModes - 1, (int) finiteNumber(parsed[i], 0.0));
                 viewModesChanged = true;
             }
         }

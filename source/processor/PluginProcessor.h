@@ -137,6 +137,9 @@ public:
     quorvane::CCMapper ccMapper { parameters };
 
     std::atomic<bool> sequencesChanged { false };
+    /** What each slot's square shows in the editor, kept with the state: 0 the pad, 1 the X
+        steps, 2 the Y steps. The editor names them (its block view's ViewMode). */
+    static constexpr int numViewModes = 3;
     int viewModes[numBlocks] {};
     std::atomic<bool> viewModesChanged { false };
     std::vector<bool> randomizerLocks = std::vector<bool>(numBlocks, false);

@@ -5,6 +5,7 @@
 namespace
 {
     constexpr int numBlocks = EffectChainView::numBlocks;
+    static_assert(QuorvaneAudioProcessor::numViewModes == EffectBlockComponent::numViewModes);
 
     // Which of a block's fifteen broadcasters spoke, by position in Callbacks::all().
     enum Message

@@ -123,11 +123,11 @@ void EffectBlockComponent::paint(juce::Graphics& g)
     g.setColour(scheme[5]);
     g.fillRect(padBounds.reduced((int) innerMargin));
 
-    if (viewMode == 1)
+    if (viewMode == xSequenceView)
         paintSequence(g, xActive, xSteps, xStepCount, xPosition);
-    else if (viewMode == 2)
+    else if (viewMode == ySequenceView)
         paintSequence(g, yActive, ySteps, yStepCount, yPosition);
-    else if (viewMode == 0)
+    else if (viewMode == padView)
         paintPad(g);
 }
 
@@ -233,14 +233,14 @@ void EffectBlockComponent::editStep(int step, int mouseY)
     if (r.getHeight() <= 0)
         return;
     const int yClamped = juce::jlimit(stepArea.getY(), stepArea.getBottom(), mouseY);
-    auto& steps = viewMode == 1 ? xSteps : ySteps;
+    auto& steps = viewMode == xSequenceView ? xSteps : ySteps;
     steps[(size_t) step] = juce::jlimit(0.0f, 1.0f, (float) (r.getBottom() - yClamped) / (float) r.getHeight());
     repaint(r);
 }
 
 void EffectBlockComponent::sendSequenceEdited()
 {
-    (viewMode == 1 ? callbacks.xSequenceEdited : callbacks.ySequenceEdited).sendSynchronousChangeMessage();
+    (viewMode == xSequenceView ? callbacks.xSequenceEdited : callbacks.ySequenceEdited).sendSynchronousChangeMessage();
 }
 
 //==============================================================================
@@ -255,7 +255,7 @@ void EffectBlockComponent::mouseDown(const juce::MouseEvent& e)
 
     if (mods.isLeftButtonDown() && ! mods.isCtrlDown() && ! mods.isRightButtonDown())
     {
-        if (viewMode == 0)
+        if (viewMode == padView)
         {
             setPadPosition(e.getPosition());
             callbacks.xyMouseDown.sendSynchronousChangeMessage();
@@ -315,7 +315,7 @@ void EffectBlockComponent::mouseDrag(const juce::MouseEvent& e)
     if (menuShown)
         return;
 
-    if (viewMode == 1 || viewMode == 2)
+    if (viewMode == xSequenceView || viewMode == ySequenceView)
     {
         // Only drags that began on the steps draw; one that began elsewhere never does.
         if (! stepArea.contains(e.getMouseDownPosition()))
@@ -327,7 +327,7 @@ void EffectBlockComponent::mouseDrag(const juce::MouseEvent& e)
         return;
     }
 
-    if (viewMode == 0 && e.mods.isLeftButtonDown())
+    if (viewMode == padView && e.mods.isLeftButtonDown())
     {
         setPadPosition(e.getPosition());
         callbacks.xyMouseDrag.sendSynchronousChangeMessage();
@@ -344,7 +344,7 @@ void EffectBlockComponent::mouseUp(const juce::MouseEvent& e)
     }
 
     const auto position = e.getPosition();
-    if (viewMode == 1 || viewMode == 2)
+    if (viewMode == xSequenceView || viewMode == ySequenceView)
     {
         if (! stepArea.contains(position))
             return;
@@ -354,7 +354,7 @@ void EffectBlockComponent::mouseUp(const juce::MouseEvent& e)
         return;
     }
 
-    if (viewMode == 0 && e.mods.isLeftButtonDown())
+    if (viewMode == padView && e.mods.isLeftButtonDown())
     {
         setPadPosition(position);
         callbacks.xyMouseUp.sendSynchronousChangeMessage();

@@ -90,8 +90,8 @@ TEST_F(BlockFixture, SequenceBarsShowCountBeatAndPlayedStep)
         const auto r = block.getStepBounds(step);
         return pixel(r.getCentreX(), r.getBottom() - 2);
     };
-    const auto grey = (*scheme)[8];
-    const auto highlight = colour.withMultipliedBrightness(0.5f).overlaidWith((*scheme)[6]);
+    const auto grey = (*scheme)[QuorvaneColorScheme::idleStep];
+    const auto highlight = colour.withMultipliedBrightness(0.5f).overlaidWith((*scheme)[QuorvaneColorScheme::playedStep]);
 
     EXPECT_EQ(barPixel(0), colour);                                   // on the beat, in use
     EXPECT_EQ(barPixel(1), colour.withMultipliedBrightness(0.5f));    // off the beat, in use
@@ -102,7 +102,7 @@ TEST_F(BlockFixture, SequenceBarsShowCountBeatAndPlayedStep)
     // Half a bar: the track shows above it.
     const auto half = block.getStepBounds(3);
     EXPECT_TRUE(near(pixel(half.getCentreX(), half.getY() + 2),
-                     (*scheme)[5].overlaidWith((*scheme)[7].withAlpha((juce::uint8) 0x20))));
+                     (*scheme)[QuorvaneColorScheme::padBackground].overlaidWith((*scheme)[QuorvaneColorScheme::stepTrack].withAlpha((juce::uint8) 0x20))));
 
     // A stopped sequence is grey and marks no step.
     block.xActive = false;
@@ -284,9 +284,9 @@ TEST_F(MetaFixture, OneTabWearsTheBlockColour)
         for (int tab = 0; tab < 3; ++tab)
         {
             const bool shown = tab == mode;
-            EXPECT_EQ(underline(tab), shown ? juce::Colours::teal : (*scheme)[12]) << mode << " " << tab;
+            EXPECT_EQ(underline(tab), shown ? juce::Colours::teal : (*scheme)[QuorvaneColorScheme::tabUnderline]) << mode << " " << tab;
             EXPECT_EQ(meta.tabLabels[(size_t) tab]->findColour(juce::Label::textColourId),
-                      shown ? juce::Colours::teal : (*scheme)[2]);
+                      shown ? juce::Colours::teal : (*scheme)[QuorvaneColorScheme::text]);
         }
     }
 }

@@ -385,27 +385,27 @@ void EffectChainController::colourSequencerControls(EffectBlockComponent::Sequen
     const auto& scheme = *colourScheme;
     for (auto& label : controls.valueLabels)
     {
-        label->setColour(juce::Label::backgroundColourId, scheme[11]);
+        label->setColour(juce::Label::backgroundColourId, scheme[QuorvaneColorScheme::valueBackground]);
         label->setColour(juce::Label::textColourId, juce::Colours::white);
     }
     for (auto& label : controls.nameLabels)
     {
-        label->setColour(juce::Label::backgroundColourId, scheme[9]);
-        label->setColour(juce::Label::textColourId, scheme[10]);
+        label->setColour(juce::Label::backgroundColourId, scheme[QuorvaneColorScheme::controlNameBackground]);
+        label->setColour(juce::Label::textColourId, scheme[QuorvaneColorScheme::controlNameText]);
     }
     for (auto& knob : controls.knobs)
         knob->setColour(juce::Slider::rotarySliderFillColourId, effectColour);
 
     auto& direction = controls.directionButton;
-    direction.setColour(juce::TextButton::buttonColourId, scheme[0]);
-    direction.setColour(juce::TextButton::buttonOnColourId, scheme[0]);
+    direction.setColour(juce::TextButton::buttonColourId, scheme[QuorvaneColorScheme::controlBody]);
+    direction.setColour(juce::TextButton::buttonOnColourId, scheme[QuorvaneColorScheme::controlBody]);
     direction.setColour(juce::TextButton::textColourOffId, effectColour);
     direction.setColour(juce::TextButton::textColourOnId, effectColour);
 
     auto& randomise = controls.randomButton;
-    randomise.setColour(juce::TextButton::buttonColourId, scheme[0]);
-    randomise.setColour(juce::TextButton::buttonOnColourId, scheme[0]);
-    randomise.setColour(juce::TextButton::textColourOffId, scheme[2]);
+    randomise.setColour(juce::TextButton::buttonColourId, scheme[QuorvaneColorScheme::controlBody]);
+    randomise.setColour(juce::TextButton::buttonOnColourId, scheme[QuorvaneColorScheme::controlBody]);
+    randomise.setColour(juce::TextButton::textColourOffId, scheme[QuorvaneColorScheme::text]);
     randomise.setColour(juce::TextButton::textColourOnId, effectColour);
 }
 
@@ -452,7 +452,7 @@ void EffectChainController::update()
         meta.blockColour = colour;
         meta.updateSwitchColours();
         for (auto& label : meta.tabLabels)
-            label->setColour(juce::Label::backgroundColourId, scheme[0]);
+            label->setColour(juce::Label::backgroundColourId, scheme[QuorvaneColorScheme::controlBody]);
         const bool bypassed = meta.switches[EffectBlockMetaComponent::bypassSwitch]->getToggleState();
         meta.nameLabel.setColour(juce::Label::backgroundColourId,
                                  bypassed ? juce::Colours::white.withMultipliedBrightness(0.8f) : colour);

@@ -43,7 +43,7 @@ juce::PopupMenu PresetsController::createPresetMenu() const
     for (int i = 0; i < presetNames.size(); ++i)
     {
         if (i == current)
-            menu.addColouredItem(i + 1, presetNames[i], (*colourScheme)[3]);
+            menu.addColouredItem(i + 1, presetNames[i], (*colourScheme)[QuorvaneColorScheme::presetItem]);
         else
             menu.addItem(i + 1, presetNames[i]);
     }

@@ -120,7 +120,7 @@ void EffectBlockComponent::paint(juce::Graphics& g)
     const auto& scheme = *colourScheme;
     g.setColour(dragOver ? dragColour : tosk::gui::VSColourPalette::darkGrey);
     g.fillRect(padBounds);
-    g.setColour(scheme[5]);
+    g.setColour(scheme[QuorvaneColorScheme::padBackground]);
     g.fillRect(padBounds.reduced((int) innerMargin));
 
     if (viewMode == xSequenceView)
@@ -169,11 +169,11 @@ void EffectBlockComponent::paintSequence(juce::Graphics& g, bool active, const s
                                          int stepCount, int currentStep)
 {
     const auto& scheme = *colourScheme;
-    const auto base = active ? blockColour : scheme[8];
+    const auto base = active ? blockColour : scheme[QuorvaneColorScheme::idleStep];
     const auto dimBase = base.withMultipliedBrightness(0.5f);
-    const auto grey = scheme[8];
+    const auto grey = scheme[QuorvaneColorScheme::idleStep];
     const auto dimGrey = grey.withMultipliedBrightness(0.5f);
-    const auto track = scheme[7];
+    const auto track = scheme[QuorvaneColorScheme::stepTrack];
     const auto dimTrack = track.withAlpha((juce::uint8) juce::jmin(255, juce::roundToInt(track.getAlpha() * 0.5f)));
 
     for (int i = 0; i < numSteps && i < (int) steps.size(); ++i)
@@ -195,12 +195,12 @@ void EffectBlockComponent::paintSequence(juce::Graphics& g, bool active, const s
         // The played step lights up from its bar's top to the bottom of its track.
         if (active && i == currentStep)
         {
-            g.setColour(scheme[6]);
+            g.setColour(scheme[QuorvaneColorScheme::playedStep]);
             g.fillRect(r.getX(), barTop, r.getWidth(), juce::jmax(0, r.getBottom() + 2 - barTop));
         }
     }
 
-    g.setColour(scheme[11]);
+    g.setColour(scheme[QuorvaneColorScheme::valueBackground]);
     g.fillRect(leftControlsArea);
     g.fillRect(rightControlsArea);
 }

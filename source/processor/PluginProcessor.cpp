@@ -415,7 +415,7 @@ void QuorvaneAudioProcessor::renderPiece(juce::AudioBuffer<float>& buffer, juce:
     scopeFeed.push(outputScope, mono, n);
 }
 
-void QuorvaneAudioProcessor::ScopeFeed::push(juce::AudioVisualiserComponent& scope, const float* samples, int n)
+void QuorvaneAudioProcessor::ScopeFeed::push(quorvane::OutputScope& scope, const float* samples, int n)
 {
     constexpr int samplesPerPoint = 32;
     int i = 0;
@@ -429,10 +429,8 @@ void QuorvaneAudioProcessor::ScopeFeed::push(juce::AudioVisualiserComponent& sco
         i += len;
         if (count == samplesPerPoint)
         {
-            const float* lowChannel[] = { &low };
-            const float* highChannel[] = { &high };
-            scope.pushBuffer(lowChannel, 1, 1);
-            scope.pushBuffer(highChannel, 1, 1);
+            scope.pushPoint(low);
+            scope.pushPoint(high);
             count = 0;
         }
     }

@@ -6,6 +6,7 @@
 #include "processor/DCFilter.h"
 #include "processor/EffectBlock.h"
 #include "processor/OffsetPlayHead.h"
+#include "processor/OutputScope.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -144,7 +145,7 @@ public:
     std::atomic<bool> viewModesChanged { false };
     std::vector<bool> randomizerLocks = std::vector<bool>(numBlocks, false);
 
-    juce::AudioVisualiserComponent outputScope { 1 };
+    quorvane::OutputScope outputScope;
     juce::AudioBuffer<float> monoMixBuffer { 1, 0 };
 
     double currentSampleRate = 44100.0;
@@ -161,7 +162,7 @@ private:
     {
         float low = 0.0f, high = 0.0f;
         int count = 0;
-        void push(juce::AudioVisualiserComponent& scope, const float* samples, int n);
+        void push(quorvane::OutputScope& scope, const float* samples, int n);
     };
 
     static void applyGain(const ParameterRamp& gain, float* samples, int n);

@@ -396,7 +396,7 @@ void EffectBlockComponent::itemDropped(const SourceDetails& details)
 {
     droppedDescription = details.description;
     droppedSource = details.sourceComponent.get();
-    // The controller repaints once it has acted on the drop.
     dragOver = false;
+    repaint();
     callbacks.blockItemDropped.sendSynchronousChangeMessage();
 }

@@ -266,7 +266,9 @@ void EffectBlockComponent::mouseDown(const juce::MouseEvent& e)
     if (mods.isRightButtonDown() || mods.isCtrlDown())
     {
         menuShown = true;
-        createContextMenu().showMenuAsync(juce::PopupMenu::Options().withStandardItemHeight(18));
+        auto menu = createContextMenu();
+        menu.setLookAndFeel(&getLookAndFeel()); // the editor's look, not the global one
+        menu.showMenuAsync(juce::PopupMenu::Options().withStandardItemHeight(18));
     }
 }
 

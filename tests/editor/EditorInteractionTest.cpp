@@ -519,6 +519,26 @@ TEST_F(EditorFixture, StepsTravelBothWaysWithinOneTick)
 }
 } // namespace
 
+TEST_F(EditorFixture, ClickingTheEffectNameBypassesTheSlotAndGreysTheName)
+{
+    setParameter(*processor, "fx_type_ctl_3", 9.0f);
+    tick();
+    auto& name = meta(3).nameLabel;
+    const auto effectColour = block(3).blockColour;
+    const auto grey = juce::Colours::white.withMultipliedBrightness(0.8f);
+    ASSERT_EQ(name.findColour(juce::Label::backgroundColourId), effectColour);
+
+    for (const bool bypassed : { true, false })
+    {
+        mouse.click(name, name.getLocalBounds().getCentre());
+        tick();
+        EXPECT_EQ(value("bypass_3"), bypassed ? 1.0f : 0.0f);
+        EXPECT_EQ(name.findColour(juce::Label::backgroundColourId), bypassed ? grey : effectColour);
+        EXPECT_EQ(name.getText(), "LPF");
+    }
+    EXPECT_EQ(value("bypass_2"), 0.0f);
+}
+
 namespace
 {
 /** Counts a component's repaint requests, which JUCE hands to the component's cached image

@@ -450,4 +450,11 @@ inline double tempoDivisionMs(double k, double beatMs) noexcept
     return 0.0;
 }
 
+/** Delay in samples that X selects from the tempo division table: the delay target of the
+    tempo-synced delays. */
+inline double tempoDelaySamples(double x, double beatMs, double sampleRate) noexcept
+{
+    return sampleRate * 0.001 * tempoDivisionMs(roundHalfAway(curve(x, 1.0, 11.0, 1.0)), beatMs);
+}
+
 } // namespace Quorvane

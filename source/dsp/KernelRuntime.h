@@ -450,6 +450,20 @@ inline double tempoDivisionMs(double k, double beatMs) noexcept
     return 0.0;
 }
 
+/** Chunk length in milliseconds of the chunk looper's tempo table, index k = round(6 X + 1):
+    the divisions of the delay table up to one beat. */
+inline double chunkLengthMs(double k, double beatMs) noexcept
+{
+    if (k >= 7.0) return beatMs;
+    if (k >= 6.0) return 0.5 * beatMs;
+    if (k >= 5.0) return 0.25 * beatMs;
+    if (k >= 4.0) return 0.125 * beatMs;
+    if (k >= 3.0) return 0.0625 * beatMs;
+    if (k >= 2.0) return 0.03125 * beatMs;
+    if (k >= 1.0) return 0.015625 * beatMs;
+    return 0.0;
+}
+
 /** Delay in samples that X selects from the tempo division table: the delay target of the
     tempo-synced delays. */
 inline double tempoDelaySamples(double x, double beatMs, double sampleRate) noexcept

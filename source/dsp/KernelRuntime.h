@@ -327,11 +327,14 @@ inline double flushDenormal(double v) noexcept
     return ((bits >> 52) & 0x7FFu) <= 1u ? 0.0 : v;
 }
 
+/** flushDenormal in the form the compiler vectorises (the same values). */
+inline double flushed(double v) noexcept { return std::abs(v) < 0x1p-1021 ? 0.0 : v; }
+
 /** flushDenormal over n values, written so that the compiler vectorises it. */
 inline void flushDenormals(double* v, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
-        v[i] = std::abs(v[i]) < 0x1p-1021 ? 0.0 : v[i];
+        v[i] = flushed(v[i]);
 }
 
 inline double safeDivide(double a, double b) noexcept

@@ -11,9 +11,6 @@ namespace
 {
     double targetFundamental(double x) noexcept { return noteToHz(curve(x, 36.0, 59.0, 1.0)); }
 
-    // flushDenormal in the form the compiler vectorises (the same values).
-    inline double flushed(double v) noexcept { return std::abs(v) < 0x1p-1021 ? 0.0 : v; }
-
     constexpr int chunkLength = 64;
 } // namespace
 

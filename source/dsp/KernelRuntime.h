@@ -13,6 +13,10 @@
 namespace Quorvane
 {
 
+// Constants as the kernels write them: their outputs depend on these digits.
+constexpr double twoPi = 6.2831853071796; // to 13 decimals, not to double precision
+constexpr double middleC = 261.625977;    // Hz, MIDI note 60
+
 //==============================================================================
 struct KernelParamInfo
 {

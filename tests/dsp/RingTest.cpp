@@ -13,7 +13,7 @@ namespace
 {
 
 constexpr double rate = 48000.0;
-constexpr double twoPi = 6.283185307179586;
+constexpr double twoPi = juce::MathConstants<double>::twoPi;
 
 TEST(RingModulators, TransparentWhileYIsZero)
 {

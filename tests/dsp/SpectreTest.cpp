@@ -10,7 +10,7 @@ using namespace testing_support;
 namespace
 {
 
-constexpr double twoPi = 6.2831853071796;
+using Quorvane::twoPi; // the kernels' digits
 
 /** SPECTRE as it reads: every tap, pole and resonator worked out afresh each sample. */
 KernelOutput plainSpectre(const KernelSignals& in, double rate)

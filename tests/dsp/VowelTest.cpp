@@ -13,7 +13,7 @@ namespace
 {
 
 constexpr double rate = 48000.0;
-constexpr double twoPi = 6.2831853071796;
+using Quorvane::twoPi; // the kernels' digits
 
 /** Frequency response of a band-pass section at hz. */
 std::complex<double> response(const Quorvane::Vowel::Coefficients& k, double hz)

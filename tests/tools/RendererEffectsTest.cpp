@@ -12,7 +12,7 @@ namespace
 {
 
 constexpr double rate = 48000.0;
-constexpr double twoPi = 6.283185307179586;
+constexpr double twoPi = juce::MathConstants<double>::twoPi;
 
 /** Renders input through the renderer with block 1 set to the effect type and the given --set arguments. */
 juce::AudioBuffer<float> render(const juce::AudioBuffer<float>& input, int type, const juce::StringArray& sets)

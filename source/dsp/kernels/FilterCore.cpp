@@ -14,7 +14,7 @@ void Controls::updateCoefficients(double fc) noexcept
 {
     auto& c = coefficients;
     if (fc != coefficientsFc)
-        c.g = tanScalar(fc * 6.2831853071796 * halfPeriod);
+        c.g = tanScalar(fc * twoPi * halfPeriod);
     coefficientsFc = fc;
     coefficientsResonance = resonance;
 

@@ -79,7 +79,7 @@ double State::resonate(const double* taps) noexcept
 void State::process(const double* const* in, double* const* out, int n)
 {
     const double c = slideCoefficient(20.0, sr);
-    const double omega = safeDivide(6.2831853071796, sr);
+    const double omega = safeDivide(twoPi, sr);
     const double msToSamples = sr * 0.001;
 
     for (int start = 0; start < n; start += chunkLength)

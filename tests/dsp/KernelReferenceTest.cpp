@@ -192,7 +192,8 @@ struct PlainPitcha
         {
             mix = flushDenormal(mix + (in[3][i] - mix) * c60);
             const double s = clampValue(curve(in[2][i], -12, 12, 1), -48, 48);
-            const double inc = (1.0 / sr) * (noteToHz(60 + s) - middleC) * -0.094875;
+            // The bot delay's order of the same product (-0.094875 is -3.795 / 40 exactly).
+            const double inc = (noteToHz(60 + s) - middleC) * safeDivide(-3.795, 40.0) * (1.0 / sr);
             for (int ch = 1; ch >= 0; --ch)
             {
                 const double y = heads[ch].read(line[ch], inc, 40 * sr * 0.001, c30, s == 0);

@@ -61,7 +61,7 @@ namespace
                 feedback = curve(depthOf, 0.3, 0.8, 1.2);
                 const double semitones = clampValue(curve(depthOf, 0.0, 24.0, 1.0), -48.0, 48.0);
                 const double ms = windowMs(depthOf);
-                increment = (noteToHz(60.0 + semitones) - 261.625977) * safeDivide(-3.795, ms) * s.inverseRate;
+                increment = TwoHeadShifter::increment(semitones, ms, s.inverseRate);
                 windowTarget = ms * s.sr * 0.001;
                 zeroInterval = semitones == 0.0;
             }

@@ -1,5 +1,6 @@
 #include "processor/PluginProcessor.h"
 
+#include "dsp/EffectTypes.h"
 #include "editor/PluginEditor.h"
 #include "persistence/ProgramChangeManager.h"
 #include "persistence/XmlFiles.h"
@@ -126,7 +127,7 @@ QuorvaneAudioProcessor::QuorvaneAudioProcessor()
         const BlockParameter blockParameters[] = {
             { &xControlIDs, "x_ctl_", "X", Range(0.0f, 1.0f, 0.001f), 0.0f, {} },
             { &yControlIDs, "y_ctl_", "Y", Range(0.0f, 1.0f, 0.001f), 0.0f, {} },
-            { &fxTypeIDs, "fx_type_ctl_", "Type", Range(0.0f, 23.0f, 1.0f), 0.0f, integerText },
+            { &fxTypeIDs, "fx_type_ctl_", "Type", Range(0.0f, (float) (Quorvane::numEffectTypes - 1), 1.0f), 0.0f, integerText },
             { &bypassIDs, "bypass_", "Bypass", Range(0.0f, 1.0f, 1.0f), 0.0f, onOffText },
             { &xSeqActiveIDs, "x_seq_active_", "X Seq Active", Range(0.0f, 1.0f, 1.0f), 0.0f, onOffText },
             { &xSeqDivisionsIDs, "x_seq_divisions_", "X Seq Rate", Range(1.0f, 16.0f, 1.0f), 16.0f, rateText },

@@ -2,8 +2,7 @@
 // and Q, and the ringing every core starts with after a reset.
 
 #include "dsp/EffectTypes.h"
-#include "dsp/processors/HighpassProcessor.h"
-#include "dsp/processors/LowpassProcessor.h"
+#include "dsp/EffectProcessors.h"
 #include "helpers/TestSupport.h"
 
 #include <gtest/gtest.h>

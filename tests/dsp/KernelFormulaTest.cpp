@@ -5,15 +5,7 @@
 
 #include "dsp/EffectTypes.h"
 #include "dsp/KernelRuntime.h"
-#include "dsp/processors/BandpassProcessor.h"
-#include "dsp/processors/FoldProcessor.h"
-#include "dsp/processors/HighpassProcessor.h"
-#include "dsp/processors/LofiProcessor.h"
-#include "dsp/processors/LowpassProcessor.h"
-#include "dsp/processors/NotchEQProcessor.h"
-#include "dsp/processors/PeakEQProcessor.h"
-#include "dsp/processors/SaturateProcessor.h"
-#include "dsp/processors/ScreamoProcessor.h"
+#include "dsp/EffectProcessors.h"
 #include "helpers/TestSupport.h"
 
 #include <gtest/gtest.h>

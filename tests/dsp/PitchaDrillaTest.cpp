@@ -1,7 +1,6 @@
 // PITCHA's head rate, interval and dry blend; DRILLA's chunk lengths, repeats and replay.
 
-#include "dsp/processors/DrillaProcessor.h"
-#include "dsp/processors/PitchaProcessor.h"
+#include "dsp/EffectProcessors.h"
 #include "helpers/TestSupport.h"
 
 #include <gtest/gtest.h>

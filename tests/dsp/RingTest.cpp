@@ -1,7 +1,6 @@
 #include "dsp/kernels/Ring.h"
 #include "dsp/kernels/RingTrasher.h"
-#include "dsp/processors/RingProcessor.h"
-#include "dsp/processors/RingTrasherProcessor.h"
+#include "dsp/EffectProcessors.h"
 #include "helpers/KernelDriver.h"
 #include "helpers/TestSupport.h"
 

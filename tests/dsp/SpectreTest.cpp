@@ -1,5 +1,5 @@
 #include "dsp/kernels/Resynth.h"
-#include "dsp/processors/ResynthProcessor.h"
+#include "dsp/EffectProcessors.h"
 #include "helpers/KernelDriver.h"
 #include "helpers/TestSupport.h"
 

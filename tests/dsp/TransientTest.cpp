@@ -1,4 +1,4 @@
-#include "dsp/processors/TransientProcessor.h"
+#include "dsp/EffectProcessors.h"
 #include "helpers/KernelDriver.h"
 #include "helpers/TestSupport.h"
 

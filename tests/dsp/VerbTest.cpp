@@ -1,5 +1,5 @@
 #include "dsp/kernels/Verb.h"
-#include "dsp/processors/VerbProcessor.h"
+#include "dsp/EffectProcessors.h"
 #include "helpers/KernelDriver.h"
 #include "helpers/TestSupport.h"
 

@@ -1,5 +1,5 @@
 #include "dsp/kernels/Vowel.h"
-#include "dsp/processors/VowelProcessor.h"
+#include "dsp/EffectProcessors.h"
 #include "helpers/KernelDriver.h"
 #include "helpers/TestSupport.h"
 

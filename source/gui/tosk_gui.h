@@ -17,7 +17,6 @@ struct VSColourPalette
     static inline const juce::Colour teal { 0xff28afb0 };
     static inline const juce::Colour pink { 0xffd14081 };
     static inline const juce::Colour purple { 0xff6564db };
-    static inline const juce::Colour grey { 0xff5f5f5f };
     static inline const juce::Colour lightGrey { 0xff8f8f8f };
     static inline const juce::Colour mediumGrey { 0xff343434 };
     static inline const juce::Colour darkGrey { 0xff191919 };

@@ -3,6 +3,7 @@
 
 #include <X11/Xlib.h>
 #include <cstdlib>
+#include <string>
 
 namespace
 {
@@ -15,9 +16,13 @@ int main(int argc, char** argv)
 
     // Presets, MIDI maps and the settings file live under the user's home: give every run a
     // fresh one so that tests neither see nor change the developer's own files.
-    const auto home = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                          .getNonexistentChildFile("quorvane-test-home", "");
-    home.createDirectory();
+    // mkdtemp makes the folder atomically: ctest runs test processes side by side, and two of
+    // them must never share (and delete) one home.
+    auto pattern = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                       .getChildFile("quorvane-test-home-XXXXXX").getFullPathName().toStdString();
+    if (mkdtemp(pattern.data()) == nullptr)
+        return 1;
+    const juce::File home(pattern);
     setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
 
     // Windows on Xvfb raise harmless X errors that would otherwise abort the process.

@@ -1,5 +1,7 @@
 #include "persistence/PresetsManager.h"
 
+#include "persistence/XmlFiles.h"
+
 namespace quorvane
 {
 
@@ -45,16 +47,77 @@ juce::File PresetsManager::presetNameToFile(const juce::String& name)
     return juce::File(presetsFolderPath() + "/" + name + "." + presetFileExtension);
 }
 
+namespace
+{
+    /** Names (without extension) of the preset files directly in a folder, naturally sorted. */
+    juce::StringArray presetNamesIn(const juce::File& folder)
+    {
+        juce::StringArray names;
+        if (folder.isDirectory())
+            for (const auto& entry :
+                 juce::RangedDirectoryIterator(folder, false, PresetsManager::presetWildcard, juce::File::findFiles))
+                if (entry.getFile().getFileExtension() == "." + PresetsManager::presetFileExtension) // the wildcard ignores case
+                    names.add(entry.getFile().getFileNameWithoutExtension());
+        names.sortNatural();
+        return names;
+    }
+} // namespace
+
 juce::StringArray PresetsManager::getPresetNames()
 {
-    juce::StringArray names;
+    return presetNamesIn(getPresetsFolder());
+}
+
+juce::String PresetsManager::Entry::path() const
+{
+    return category.isEmpty() ? name : category + "/" + name;
+}
+
+std::unique_ptr<juce::XmlElement> PresetsManager::Entry::readDocument() const
+{
+    return builtIn != nullptr ? builtIn->readDocument() : xmlfiles::readFile(file);
+}
+
+std::vector<PresetsManager::Entry> PresetsManager::getPresetList(bool includeProgramChangeFolder)
+{
+    std::vector<Entry> list;
     const auto folder = getPresetsFolder();
+    const auto addFolder = [&list](const juce::String& category, const juce::File& from) {
+        for (const auto& name : presetNamesIn(from))
+            list.push_back({ category, name, from.getChildFile(name + "." + presetFileExtension) });
+    };
+
+    addFolder({}, folder);
+    juce::StringArray categories;
     if (folder.isDirectory())
-        for (const auto& entry : juce::RangedDirectoryIterator(folder, false, presetWildcard, juce::File::findFiles))
-            if (entry.getFile().getFileExtension() == "." + presetFileExtension) // the wildcard ignores case
-                names.add(entry.getFile().getFileNameWithoutExtension());
-    names.sortNatural();
-    return names;
+        for (const auto& entry : juce::RangedDirectoryIterator(folder, false, "*", juce::File::findDirectories))
+            if (! entry.isHidden()
+                && (includeProgramChangeFolder || entry.getFile().getFileName() != programChangeFolderName))
+                categories.add(entry.getFile().getFileName());
+    categories.sortNatural();
+    for (const auto& category : categories)
+        addFolder(category, folder.getChildFile(category));
+    return list;
+}
+
+std::vector<PresetsManager::Entry> PresetsManager::getPresetCatalogue(const FactoryBank& bank)
+{
+    auto catalogue = getPresetList(true);
+    const auto folder = getPresetsFolder();
+    for (const auto& preset : bank.getPresets())
+        if (! preset.fileIn(folder).existsAsFile())
+            catalogue.push_back({ preset.category, preset.name, {}, &preset });
+    return catalogue;
+}
+
+std::optional<PresetsManager::Entry> PresetsManager::findPreset(const juce::String& name, const FactoryBank& bank)
+{
+    const auto slash = name.lastIndexOfChar('/');
+    for (auto& entry : getPresetCatalogue(bank))
+        if (slash < 0 ? entry.name == name
+                      : entry.category == name.substring(0, slash) && entry.name == name.substring(slash + 1))
+            return entry;
+    return std::nullopt;
 }
 
 juce::File PresetsManager::getStartupPresetFile() const

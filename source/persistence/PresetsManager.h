@@ -1,6 +1,12 @@
 #pragma once
 
+#include "persistence/FactoryBank.h"
+
 #include <juce_core/juce_core.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace quorvane
 {
@@ -42,6 +48,33 @@ public:
         ("Preset 2" before "Preset 10"). The program-change folder is not included, nor files
         whose extension differs in letter case, as their names would not lead back to them. */
     static juce::StringArray getPresetNames();
+
+    /** A preset as the menu and the renderer find it: a file in the presets folder (category
+        empty at the top level, else its sub-folder) or, with no file, a preset of the bank. */
+    struct Entry
+    {
+        juce::String category, name;
+        juce::File file;
+        const FactoryBank::Preset* builtIn = nullptr;
+
+        /** "Category/Name", or the name alone at the top level. */
+        juce::String path() const;
+        /** The entry's state document: nothing when it cannot be read or is not one. */
+        std::unique_ptr<juce::XmlElement> readDocument() const;
+    };
+
+    /** The presets of the menu in its order: the top-level presets (as getPresetNames), then for
+        each sub-folder in natural order its presets in natural order. The program-change folder
+        is left out unless asked for; deeper folders are not searched. */
+    static std::vector<Entry> getPresetList(bool includeProgramChangeFolder = false);
+
+    /** Everything a preset name can reach, in lookup order: the files of getPresetList with the
+        program-change folder, then each preset of the bank whose file is not in place. */
+    static std::vector<Entry> getPresetCatalogue(const FactoryBank& bank = FactoryBank::embedded());
+
+    /** The first catalogue entry called name, or, for "Category/Name", the one of that category
+        (an empty category, as in "/Name", means the top level). Exact, case-sensitive names. */
+    static std::optional<Entry> findPreset(const juce::String& name, const FactoryBank& bank = FactoryBank::embedded());
 
     /** The default preset if it is a file, else the fallback preset if it is a file, else none. */
     juce::File getStartupPresetFile() const;

@@ -197,6 +197,8 @@ QuorvaneAudioProcessor::QuorvaneAudioProcessor()
 
     quorvane::PresetsManager::createFolders();
     settingsFile = std::make_unique<juce::PropertiesFile>(getSettingsFileOptions());
+    // Once per bank version and user: every later instance only compares two numbers.
+    quorvane::FactoryBank::embedded().installIfNewer(quorvane::PresetsManager::getPresetsFolder(), *settingsFile);
     programChangeList = quorvane::ProgramChangeManager::createProgramList();
     loadStartupPreset();
 
@@ -269,6 +271,7 @@ void QuorvaneAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBloc
 {
     currentSampleRate = sampleRate;
     currentBlockSize = samplesPerBlock;
+    carriedPlayHead.prepare(sampleRate);
 
     for (auto& block : effectChain->blocks)
         block.prepare(sampleRate, samplesPerBlock);
@@ -298,22 +301,22 @@ void QuorvaneAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce
 
     // The work buffers hold the prepared block size (+ 32): longer host blocks are rendered in
     // pieces, each seeing the host position of its first sample.
+    auto* head = carriedPlayHead.beginBlock(getPlayHead(), n);
     const int pieceLength = juce::jmax(1, currentBlockSize);
     if (n <= pieceLength + 32)
     {
-        renderPiece(buffer, midi, getPlayHead());
+        renderPiece(buffer, midi, head);
         return;
     }
 
-    auto* host = getPlayHead();
-    offsetPlayHead.host = host;
+    offsetPlayHead.host = head;
     juce::MidiBuffer noMidi;
     for (int start = 0; start < n; start += pieceLength)
     {
         const int len = juce::jmin(pieceLength, n - start);
         juce::AudioBuffer<float> piece(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, len);
         offsetPlayHead.offset = start;
-        renderPiece(piece, start == 0 ? midi : noMidi, host != nullptr ? &offsetPlayHead : nullptr);
+        renderPiece(piece, start == 0 ? midi : noMidi, head != nullptr ? &offsetPlayHead : nullptr);
     }
 }
 

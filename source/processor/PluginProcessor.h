@@ -3,6 +3,7 @@
 #include "persistence/CCMapper.h"
 #include "persistence/PresetsManager.h"
 #include "processor/BlockCopyBuffer.h"
+#include "processor/CarriedPlayHead.h"
 #include "processor/DCFilter.h"
 #include "processor/EffectBlock.h"
 #include "processor/OffsetPlayHead.h"
@@ -44,7 +45,7 @@ public:
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
+    const juce::String getProgramName(int) override { return "Default"; }
     void changeProgramName(int, const juce::String&) override {}
 
     //==============================================================================
@@ -151,7 +152,7 @@ public:
     double currentSampleRate = 44100.0;
     int currentBlockSize = 512;
 
-    /** Per-user settings (the editor size). */
+    /** Per-user settings (the editor size, the factory bank version installed). */
     std::unique_ptr<juce::PropertiesFile> settingsFile;
     static juce::PropertiesFile::Options getSettingsFileOptions();
 
@@ -179,6 +180,7 @@ private:
         QuorvaneAudioProcessor& processor;
     };
 
+    Quorvane::CarriedPlayHead carriedPlayHead; // between the host and every reader of the position
     Quorvane::OffsetPlayHead offsetPlayHead;
     ScopeFeed scopeFeed;
     DeferredMidiTimer deferredMidiTimer { *this };

@@ -1,5 +1,6 @@
 // One harness every effect type passes: no allocation while rendering, bounded output under
-// stress, reset equals fresh, empty blocks change nothing, deselected effects keep their state.
+// stress, reset equals fresh, empty blocks change nothing, deselected effects keep their state,
+// silence in gives silence out after a prepare or a preset load.
 
 #include "dsp/EffectTypes.h"
 #include "helpers/AllocationGuard.h"
@@ -7,6 +8,8 @@
 #include "processor/EffectBlock.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 using namespace testing_support;
 
@@ -245,6 +248,83 @@ TEST_P(EffectHarness, DeselectedEffectKeepsItsStateAndResetClearsIt)
     reset.render(tail3, c.type, 512);
     fresh.render(tail4, c.type, 512);
     EXPECT_TRUE(identical(tail3, tail4)) << c.name;
+}
+
+//==============================================================================
+// Silence in, silence out: hosts prepare at session load, on rate and block-size changes and
+// sometimes on transport start, and a preset load prepares too. Whatever ran before, nothing
+// may come out of silence afterwards: no start-up thump, no offset, no self-started ringing.
+
+constexpr float silenceLimit = 1.0e-6f; // -120 dBFS
+constexpr double silentSeconds = 0.3;   // start-up transients fade within about 0.2 s
+
+/** X and Y values swept by the silence column, ends included. */
+std::vector<float> silenceGrid()
+{
+    std::vector<float> grid;
+    for (int k = 0; k <= 8; ++k)
+        grid.push_back((float) k / 8.0f);
+    return grid;
+}
+
+/** Peak of a block's output over silence right after a prepare that follows loud noise,
+    with X and Y held, or (sequenced) stepped through the grid by both sequencers. */
+float peakOverSilenceAfterPrepare(BlockFixture& f, int type, double rate, float x, float y, bool sequenced = false)
+{
+    auto noise = makeNoise((int) (rate * 0.05), 1.0f, 13);
+    f.render(noise, type, 512);
+
+    f.block.prepare(rate, 512);
+    f.time = 0;
+    f.x = x;
+    f.y = y;
+    f.xActive = f.yActive = sequenced ? 1.0f : 0.0f;
+    const auto grid = silenceGrid();
+    for (auto& sequencer : f.block.sequencers)
+        for (size_t k = 0; k < sequencer.steps.size(); ++k)
+            sequencer.steps[k] = grid[(k * 5) % grid.size()];
+
+    auto silence = makeSilence((int) (rate * silentSeconds));
+    f.render(silence, type, 512);
+    return peak(silence);
+}
+
+TEST_P(EffectHarness, SilenceInGivesSilenceOutAfterPrepareAndPresetLoad)
+{
+    const auto& c = GetParam();
+    const auto grid = silenceGrid();
+
+    // The effect block, over a grid of static X/Y and with both sequencers stepping.
+    for (double rate : { 44100.0, 96000.0 })
+    {
+        BlockFixture f;
+        f.block.prepare(rate, 512);
+        for (float x : grid)
+            for (float y : grid)
+                ASSERT_LT(peakOverSilenceAfterPrepare(f, c.type, rate, x, y), silenceLimit)
+                    << c.name << " at X " << x << ", Y " << y << ", " << rate << " Hz";
+        EXPECT_LT(peakOverSilenceAfterPrepare(f, c.type, rate, 0.0f, 0.0f, true), silenceLimit)
+            << c.name << " sequenced, " << rate << " Hz";
+    }
+
+    // The whole processor after a preset load that follows loud noise: the type in all six
+    // slots, each at another X/Y, so the chain's gains and DC blocker run too.
+    CleanPresetsFolder presets;
+    auto processor = makePreparedProcessor(48000.0, 512);
+    for (int n = 0; n < 6; ++n)
+    {
+        setParameter(*processor, "fx_type_ctl_" + juce::String(n), (float) c.type);
+        setParameter(*processor, "x_ctl_" + juce::String(n), grid[(size_t) (n * 3) % grid.size()]);
+        setParameter(*processor, "y_ctl_" + juce::String(n), grid[(size_t) (8 - n)]);
+    }
+    const auto preset = presets.write("Silence.qvnp", *processor->saveState(false, false));
+
+    auto noise = makeNoise(9600, 1.0f, 21);
+    renderInBlocks(*processor, noise, 512);
+    ASSERT_TRUE(processor->loadPresetFile(preset));
+    auto silence = makeSilence((int) (48000 * silentSeconds));
+    renderInBlocks(*processor, silence, 512);
+    EXPECT_LT(peak(silence), silenceLimit) << c.name << " after a preset load";
 }
 
 INSTANTIATE_TEST_SUITE_P(AllEffects, EffectHarness, ::testing::ValuesIn(effectCases),

@@ -1,5 +1,5 @@
 // LPF, HPF, BPF and SCREAMO: what the resonant core does to sines, how X and Y map to cutoff
-// and Q, and the ringing every core starts with after a reset.
+// and Q, and cores that start at rest after a reset.
 
 #include "dsp/EffectTypes.h"
 #include "dsp/EffectProcessors.h"
@@ -71,7 +71,7 @@ TEST(ResonantFilters, XSetsTheCutoffAndYTheQTamedAtLowCutoffs)
     }
 }
 
-TEST(ResonantFilters, EveryCoreRingsOutFromItsChargedIntegratorAfterAReset)
+TEST(ResonantFilters, EveryCoreStartsAtRestAfterAReset)
 {
     // The first cutoffs sit at the lower clamp of 60 Hz while the smoothing rises from 0.
     HighpassProcessor probe;
@@ -82,22 +82,27 @@ TEST(ResonantFilters, EveryCoreRingsOutFromItsChargedIntegratorAfterAReset)
     EXPECT_NEAR(probe.getState().controls.coefficients.g, g60, 1e-12 * g60);
     const double e = probe.getState().controls.coefficients.e;
 
+    // A step of 0.5 into cores at rest, after noise and a reset: the high-pass passes it whole
+    // at first, the low-pass taps rise from 0. A charged integrator puts out about 1 at once.
     struct Case { int type; const char* name; float first, tolerance; };
     const Case cases[] = {
-        { lowpass, "LPF starts near 1", 1.0f, 0.01f },
-        { highpass, "HPF starts at (0 - 1) E", (float) -e, 1e-6f },
-        { bandpass, "BPF carries the transient", -0.004f, 0.001f },
-        { screamo, "SCREAMO", 0.76f, 0.01f }, // tanh of its second core's taps, both near 1
+        { lowpass, "LPF rises from 0", 0.0f, 1e-4f },
+        { highpass, "HPF starts at 0.5 E", (float) (0.5 * e), 1e-6f },
+        { bandpass, "BPF starts near 0.5 E g", (float) (0.5 * e * g60 * 1.04), 1e-5f },
+        { screamo, "SCREAMO rises from 0", 0.0f, 1e-4f },
     };
     for (const auto& c : cases)
     {
         auto effect = createEffectProcessor(c.type);
         effect->reset(rate, 512);
-        auto buffer = makeSilence(rate * 3);
-        processEffect(*effect, buffer, 0.5f, 0.5f);
-        EXPECT_NEAR(buffer.getSample(0, 0), c.first, c.tolerance) << c.name;
-        EXPECT_EQ(buffer.getSample(0, 0), buffer.getSample(1, 0)) << c.name;
-        EXPECT_LT(peak(buffer, buffer.getNumSamples() - 48000), 1e-6f) << c.name << ": silence stays silent";
+        auto noise = makeNoise(4800);
+        processEffect(*effect, noise, 0.9f, 1.0f);
+        effect->reset(rate, 512);
+
+        auto step = makeConstant(0.5f, 64);
+        processEffect(*effect, step, 0.5f, 0.5f);
+        EXPECT_NEAR(step.getSample(0, 0), c.first, c.tolerance) << c.name;
+        EXPECT_EQ(step.getSample(0, 0), step.getSample(1, 0)) << c.name;
     }
 }
 

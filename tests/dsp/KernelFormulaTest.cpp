@@ -56,7 +56,7 @@ using Reference = std::function<void(const Inputs&, double sampleRate, Signal& o
 
 struct RefCore
 {
-    double s1 = 0.0, s2 = 1.0, drive = 1.04;
+    double s1 = 0.0, s2 = 0.0, drive = 1.04;
 };
 
 struct RefCoefficients
@@ -228,7 +228,8 @@ void referenceLofi(const Inputs& in, double, Signal& outL, Signal& outR)
             if (h > 0.0 && h <= count[ch])
             {
                 count[ch] = count[ch] - h * (double) (long long) (count[ch] / h);
-                held[ch] = 0.5 * (safeDivide(std::ceil(v * a), a) + safeDivide(std::floor(v * a + 0.5) - 0.5, a));
+                held[ch] = v == 0.0 ? 0.0
+                                    : 0.5 * (safeDivide(std::ceil(v * a), a) + safeDivide(std::floor(v * a + 0.5) - 0.5, a));
             }
             (ch == 0 ? outL : outR)[i] = held[ch];
         }

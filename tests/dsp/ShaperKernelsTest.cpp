@@ -111,7 +111,8 @@ TEST(Lofi, QuantiserSitsOnQuarterAndThreeQuarterSteps)
     // the lower half a quarter above the step below; in the upper half three quarters above it.
     struct Case { float v; float expected; };
     const Case cases[] = {
-        { 0.0f, -0.25f / 16 },        // no exact zero
+        { 0.0f, 0.0f },               // the grid has no zero, but silence stays silent
+        { 1e-30f, 0.25f / 16 },       // while the least signal lands on it
         { 1.0f / 16, 0.75f / 16 },
         { 0.2f / 16, 0.25f / 16 },
         { 0.7f / 16, 0.75f / 16 },

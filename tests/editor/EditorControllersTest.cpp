@@ -453,6 +453,93 @@ TEST_F(PresetStripTest, NothingToLoadChangesNothing)
     EXPECT_EQ(value("x_ctl_0"), 0.0f);
 }
 
+TEST_F(PresetStripTest, SubFoldersFollowTheTopLevelAsSubMenusInTheWalkOrder)
+{
+    // Top level A, B, D (fixture); sub-folders in natural order, their presets likewise; the
+    // program-change folder and hidden folders stay out; a name used twice is told apart by file.
+    presets.write("Cat 2/W.qvnp", presetDocument("W", 0.51f));
+    presets.write("Cat 2/A.qvnp", presetDocument("A", 0.52f));
+    presets.write("Cat 10/Y.qvnp", presetDocument("Y", 0.53f));
+    presets.write("Cat 10/notes.txt", "not a preset");
+    presets.write("M.qvnp", presetDocument("M", 0.6f), true);
+    presets.write(".hidden/H.qvnp", presetDocument("H", 0.7f));
+    presets.folder().getChildFile("Empty").createDirectory();
+
+    auto& controller = main().getPresetsController();
+    controller.refreshPresetsList();
+    const juce::StringArray walk { "A", "B", "D", "Cat 2/A", "Cat 2/W", "Cat 10/Y" };
+    EXPECT_EQ(controller.getPresetNames(), walk);
+
+    // The menu: top-level items, then one sub-menu per folder with presets; ids follow the walk.
+    processor->presetsManager.setCurrentPresetName("W");
+    const auto menu = controller.createPresetMenu();
+    juce::StringArray shown;
+    for (juce::PopupMenu::MenuItemIterator it(menu, true); it.next();)
+    {
+        const auto& item = it.getItem();
+        if (item.subMenu != nullptr)
+        {
+            shown.add("[" + item.text + "]");
+            EXPECT_EQ(item.isTicked, item.text == "Cat 2") << item.text; // holds the current preset
+            continue;
+        }
+        shown.add(item.text);
+        EXPECT_EQ(walk[item.itemID - 1].fromLastOccurrenceOf("/", false, false), item.text);
+    }
+    EXPECT_EQ(shown, juce::StringArray({ "A", "B", "D", "[Cat 2]", "A", "W", "[Cat 10]", "Y" }));
+
+    // Previous and next step through the same order across the folders and wrap.
+    struct Case
+    {
+        int from; // position in the walk the current preset was loaded from
+        bool next;
+        float x;  // block 0's X of the preset expected
+    };
+    const Case cases[] = {
+        { 2, true, 0.52f },  // D -> Cat 2/A
+        { 3, false, 0.4f },  // Cat 2/A -> D, not the top-level A of the same name
+        { 3, true, 0.51f },  // Cat 2/A -> Cat 2/W
+        { 4, true, 0.53f },  // Cat 2/W -> Cat 10/Y
+        { 5, true, 0.1f },   // Cat 10/Y wraps to A
+        { 0, false, 0.53f }, // A wraps to Cat 10/Y
+    };
+    for (const auto& c : cases)
+    {
+        controller.presetMenuItemChosen(c.from + 1);
+        click(c.next ? *footer().nextButton : *footer().previousButton);
+        EXPECT_NEAR(value("x_ctl_0"), c.x, 1e-6f) << walk[c.from] << (c.next ? " next" : " previous");
+    }
+}
+
+TEST_F(PresetStripTest, AFactoryPresetLoadsFromItsCategoryLikeAnyOther)
+{
+    const auto& bank = quorvane::FactoryBank::embedded();
+    ASSERT_TRUE(bank.restore(presets.folder(), *processor->settingsFile));
+    auto& controller = main().getPresetsController();
+    controller.refreshPresetsList();
+
+    // Every category is a sub-menu after the user's presets.
+    juce::StringArray subMenus;
+    const auto menu = controller.createPresetMenu();
+    for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+        if (it.getItem().subMenu != nullptr)
+            subMenus.add(it.getItem().text);
+    std::set<juce::String> categories;
+    for (const auto& preset : bank.getPresets())
+        categories.insert(preset.category);
+    EXPECT_EQ(std::set<juce::String>(subMenus.begin(), subMenus.end()), categories);
+
+    const auto& preset = bank.getPresets()[5];
+    const auto position = controller.getPresetNames().indexOf(preset.category + "/" + preset.name);
+    ASSERT_GE(position, 3);
+    processor->viewModes[2] = 1;
+    controller.presetMenuItemChosen(position + 1);
+    tick();
+    EXPECT_EQ(shownName(), preset.name);
+    EXPECT_EQ(processor->viewModes[2], 0); // as any preset load: every block back on its pad
+    EXPECT_TRUE(processor->saveState(false, false)->isEquivalentTo(preset.readDocument().get(), false));
+}
+
 TEST_F(PresetStripTest, ProgramChangeWithTheEditorOpenShowsThePresetAndPadsAfterOneTick)
 {
     presets.write("Low.qvnp", presetDocument("LOW", 0.6f), true);
@@ -541,7 +628,7 @@ TEST_F(ConfigMenuTest, MenuHasTheEntriesInOrderAndADisabledVersion)
     }
     EXPECT_EQ(top, juce::StringArray({ "DEACTIVATE ALL SEQUENCES", "RESET SETTINGS TO DEFAULT",
                                         "SAVE CURRENT STATE AS DEFAULT", "MIDI", "OPEN PRESETS FOLDER",
-                                        "GO TO PREFERENCES FILE", "Quorvane v 1.4.0" }));
+                                        "RESTORE FACTORY PRESETS", "GO TO PREFERENCES FILE", "Quorvane v 1.4.0" }));
 
     // The button opens it without blocking; closing it unchosen does nothing.
     const auto before = parameterValues();
@@ -738,6 +825,30 @@ TEST_F(ConfigMenuTest, RevealEntriesShowThePresetsFolderAndTheSettingsFile)
     EXPECT_EQ(dialogs.revealed[0], presets.folder());
     EXPECT_EQ(dialogs.revealed[1], QuorvaneAudioProcessor::getSettingsFileOptions().getDefaultFile());
     EXPECT_TRUE(dialogs.requests.empty());
+}
+
+TEST_F(ConfigMenuTest, RestoreFactoryPresetsWritesBackTheMissingOnesOnly)
+{
+    // The fixture starts as a returning user who deleted the whole bank; one preset of the same
+    // name as a factory one is the user's own.
+    const auto& bank = quorvane::FactoryBank::embedded();
+    const auto& mine = bank.getPresets()[1];
+    mine.fileIn(presets.folder()).getParentDirectory().createDirectory();
+    mine.fileIn(presets.folder()).replaceWithText(presetDocument("Mine", 0.5f));
+    const auto before = parameterValues();
+
+    choose("RESTORE FACTORY PRESETS");
+    for (const auto& preset : bank.getPresets())
+        EXPECT_TRUE(preset.fileIn(presets.folder()).existsAsFile()) << preset.name;
+    EXPECT_EQ(mine.fileIn(presets.folder()).loadFileAsString(), presetDocument("Mine", 0.5f));
+    EXPECT_EQ(parameterValues(), before); // the current state is not touched
+
+    // Done again after deleting one: that one comes back, nothing else changes.
+    const auto& deleted = bank.getPresets().back();
+    deleted.fileIn(presets.folder()).deleteFile();
+    choose("RESTORE FACTORY PRESETS");
+    EXPECT_TRUE(deleted.fileIn(presets.folder()).existsAsFile());
+    EXPECT_EQ(mine.fileIn(presets.folder()).loadFileAsString(), presetDocument("Mine", 0.5f));
 }
 
 //==============================================================================

@@ -190,6 +190,8 @@ TEST_F(EditorShell, withoutASettingsFileNothingIsWritten)
 {
     QuorvaneAudioProcessor processor;
     processor.settingsFile.reset();
+    // The constructor may have recorded the factory bank there; what counts is the editor.
+    QuorvaneAudioProcessor::getSettingsFileOptions().getDefaultFile().deleteFile();
     {
         ScopedEditor editor(processor);
         EXPECT_EQ(editor->getWidth(), 980);

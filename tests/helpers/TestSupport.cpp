@@ -166,8 +166,11 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> FakePlayHead::getPosition() co
 WavData readWav(const juce::File& file)
 {
     WavData data;
+    auto stream = file.createInputStream(); // the reader would crash on a missing file's null stream
+    if (stream == nullptr)
+        return data;
     juce::WavAudioFormat format;
-    std::unique_ptr<juce::AudioFormatReader> reader(format.createReaderFor(file.createInputStream().release(), true));
+    std::unique_ptr<juce::AudioFormatReader> reader(format.createReaderFor(stream.release(), true));
     if (reader == nullptr)
         return data;
     data.sampleRate = reader->sampleRate;
@@ -267,6 +270,10 @@ TemporaryFolder::~TemporaryFolder()
 CleanPresetsFolder::CleanPresetsFolder()
 {
     clear();
+    // As a returning user has it: the bank installed before, so no instance writes it again.
+    juce::PropertiesFile settings(QuorvaneAudioProcessor::getSettingsFileOptions());
+    settings.setValue(quorvane::FactoryBank::installedVersionKey, quorvane::FactoryBank::embedded().getVersion());
+    settings.saveIfNeeded();
 }
 
 CleanPresetsFolder::~CleanPresetsFolder()
@@ -294,6 +301,7 @@ juce::File CleanPresetsFolder::write(const juce::String& fileName, const juce::S
                                      bool inProgramFolder) const
 {
     auto file = (inProgramFolder ? programFolder() : folder()).getChildFile(fileName);
+    file.getParentDirectory().createDirectory();
     file.replaceWithText(content);
     return file;
 }

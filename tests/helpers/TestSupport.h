@@ -126,7 +126,8 @@ private:
 
 /** Empties the per-user presets folder and its program-change folder on construction and on
     destruction, so that a test sees only the preset files it writes (processors load the
-    default preset from there at construction). */
+    default preset from there at construction). On construction it also records the factory
+    bank as installed, so that new processors do not write it into the folder. */
 class CleanPresetsFolder
 {
 public:

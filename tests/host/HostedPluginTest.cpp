@@ -192,6 +192,12 @@ TEST_P(HostedPlugin, IdentityAndStereoBuses)
     EXPECT_TRUE(plugin->acceptsMidi());
     EXPECT_FALSE(plugin->producesMidi());
 
+    // Hosts list the programs by name: a blank one shows as "()". The LV2 lists its one
+    // program as a preset; JUCE's VST3 wrapper shows no program list for a single program.
+    EXPECT_EQ(plugin->getNumPrograms(), GetParam() == "LV2" ? 1 : 0);
+    for (int i = 0; i < plugin->getNumPrograms(); ++i)
+        EXPECT_EQ(plugin->getProgramName(i), "Default") << "program " << i;
+
     ASSERT_EQ(plugin->getBusCount(true), 1);
     ASSERT_EQ(plugin->getBusCount(false), 1);
     EXPECT_EQ(plugin->getChannelLayoutOfBus(true, 0), juce::AudioChannelSet::stereo());

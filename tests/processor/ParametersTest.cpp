@@ -116,7 +116,7 @@ TEST(Parameters, Identity)
     EXPECT_EQ(processor.getTailLengthSeconds(), 0.0);
     EXPECT_EQ(processor.getNumPrograms(), 1);
     EXPECT_EQ(processor.getCurrentProgram(), 0);
-    EXPECT_TRUE(processor.getProgramName(0).isEmpty());
+    EXPECT_EQ(processor.getProgramName(0), "Default"); // hosts list the one program by this name
     EXPECT_TRUE(processor.hasEditor());
 }
 

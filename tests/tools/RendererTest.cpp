@@ -110,7 +110,11 @@ TEST_F(Renderer, ErrorsExitNonZeroWithoutOutput)
 {
     const auto input = writeInput("in.wav", makeSine(440.0, 44100.0, 4410));
     file("not.wav").replaceWithText("RIFF? no.");
+    file("zeros.mp3").replaceWithData(juce::HeapBlock<char>(5000, true), 5000); // mpg123 complains while failing
     file("bad.xml").replaceWithText("<Quorvane_Saved_Data><unclosed>");
+    file("dir").createDirectory();
+    file("plain").replaceWithText("a file where a directory is needed");
+    const auto dir = file("dir").getFullPathName();
     const auto in = input.getFullPathName();
     const auto out = file("out.wav").getFullPathName();
 
@@ -130,6 +134,18 @@ TEST_F(Renderer, ErrorsExitNonZeroWithoutOutput)
         { "malformed state", { "--state", file("bad.xml").getFullPathName(), in, out }, "not well-formed" },
         { "missing files", { "--bpm", "100" }, "expected INPUT.wav and OUTPUT.wav" },
         { "unknown option", { "--frobnicate", in, out }, "unknown option" },
+        { "corrupt MP3", { file("zeros.mp3").getFullPathName(), out }, "not a readable WAV, AIFF, FLAC, Ogg Vorbis or MP3" },
+        { "output is a directory", { in, dir }, "is a directory" },
+        { "state path is a directory", { "--save-state", dir, in, out }, "is a directory" },
+        { "snapshot path is a directory", { "--editor-png", dir, in, out }, "is a directory" },
+        { "read-only output format", { in, file("out.mp3").getFullPathName() }, "cannot write MP3" },
+        { "float FLAC", { "--bits", "32f", in, file("out.flac").getFullPathName() }, "FLAC holds 16 or 24-bit" },
+        { "bad bits", { "--bits", "32", in, out }, "bad --bits" },
+        { "bad format", { "--format", "mp3", in, out }, "bad --format" },
+        { "bad jobs", { "-j", "0", "-o", dir, in }, "bad --jobs" },
+        { "batch with a state file", { "--save-state", out, "-o", dir, in }, "need the single-file form" },
+        { "batch without inputs", { "-o", dir }, "expected one or more INPUT" },
+        { "batch into a file", { "-o", file("plain").getFullPathName(), in }, "is a file" },
     };
     for (const auto& c : cases)
     {
@@ -138,6 +154,8 @@ TEST_F(Renderer, ErrorsExitNonZeroWithoutOutput)
         EXPECT_TRUE(r.output.contains(c.message)) << c.what << ": " << r.output;
         EXPECT_EQ(juce::StringArray::fromLines(r.output.trim()).size(), 1) << c.what << ": " << r.output;
         EXPECT_FALSE(file("out.wav").exists()) << c.what;
+        EXPECT_TRUE(file("dir").isDirectory() && file("dir").getNumberOfChildFiles(juce::File::findFilesAndDirectories) == 0)
+            << c.what;
     }
 }
 

@@ -61,7 +61,7 @@ struct Controls
 struct Stage
 {
     Double2 s1 = splat(0.0); // first integrator (band-pass)
-    Double2 s2 = splat(1.0); // second integrator (low-pass); starts charged, as the design has it
+    Double2 s2 = splat(0.0); // second integrator (low-pass); at rest, or a reset would thump
     Double2 drive = splat(1.04);
 
     void reset() noexcept { *this = Stage(); }

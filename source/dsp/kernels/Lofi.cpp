@@ -6,7 +6,8 @@ namespace Quorvane::Lofi
 namespace
 {
     // Averages an upward rounding and a half-step-shifted nearest rounding: the output sits on a
-    // grid of a quarter and three quarters of a step and has no exact zero.
+    // grid of a quarter and three quarters of a step. That grid has no zero; an exact zero is
+    // kept, or silence would come out as a constant a quarter step below it.
     Double2 quantise(Double2 v, double steps) noexcept
     {
         const Double2 scaled = v * steps;
@@ -14,7 +15,7 @@ namespace
         const Double2 nearest = floorPair(scaled + 0.5) - 0.5;
         if (steps == 0.0)
             return splat(0.0);
-        return 0.5 * (up / steps + nearest / steps);
+        return select(v == splat(0.0), splat(0.0), 0.5 * (up / steps + nearest / steps));
     }
 } // namespace
 

@@ -20,7 +20,8 @@ ConfigMenuController::ConfigMenuController(QuorvaneAudioProcessor& p, juce::Butt
                 [this] { resetSettingsToDefault(); },
                 [this] { saveCurrentStateAsDefault(); },
                 [this] { openPresetsFolder(); },
-                [this] { goToPreferencesFile(); } };
+                [this] { goToPreferencesFile(); },
+                [this] { restoreFactoryPresets(); } };
     jassert(actions.size() == (size_t) numActions);
 
     button->addListener(this);
@@ -56,6 +57,7 @@ juce::PopupMenu ConfigMenuController::createMenu() const
     menu.addItem(item(saveCurrentStateAsDefaultAction), "SAVE CURRENT STATE AS DEFAULT");
     menu.addSubMenu("MIDI", midi);
     menu.addItem(item(openPresetsFolderAction), "OPEN PRESETS FOLDER");
+    menu.addItem(item(restoreFactoryPresetsAction), "RESTORE FACTORY PRESETS");
     menu.addItem(item(goToPreferencesFileAction), "GO TO PREFERENCES FILE");
     menu.addItem(versionItemID, versionText(), false);
     return menu;
@@ -156,4 +158,12 @@ void ConfigMenuController::goToPreferencesFile()
 {
     if (processor.settingsFile != nullptr)
         fileDialogs->revealToUser(processor.settingsFile->getFile());
+}
+
+void ConfigMenuController::restoreFactoryPresets()
+{
+    // Files of the same name stay as they are; a failed write is not reported, like the other
+    // writes of this menu, and leaves the plug-in as it was.
+    if (processor.settingsFile != nullptr)
+        quorvane::FactoryBank::embedded().restore(quorvane::PresetsManager::getPresetsFolder(), *processor.settingsFile);
 }

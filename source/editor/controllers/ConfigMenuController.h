@@ -10,8 +10,8 @@
 #include <vector>
 
 /** The configuration menu behind the footer's menu button: switching every sequencer off,
-    resetting all parameters, saving the default preset, MIDI map files, and showing the presets
-    folder and the settings file. Dialogs go through a FileDialogs object, replaceable by tests. */
+    resetting all parameters, saving the default preset, MIDI map files, showing the presets
+    folder and the settings file, and writing back the factory presets the user deleted. Dialogs go through a FileDialogs object, replaceable by tests. */
 class ConfigMenuController : public juce::Button::Listener
 {
 public:
@@ -25,6 +25,7 @@ public:
         saveCurrentStateAsDefaultAction,
         openPresetsFolderAction,
         goToPreferencesFileAction,
+        restoreFactoryPresetsAction,
         numActions
     };
 
@@ -53,6 +54,7 @@ private:
     void saveCurrentStateAsDefault();
     void openPresetsFolder();
     void goToPreferencesFile();
+    void restoreFactoryPresets();
 
     /** Wraps a file callback so that it does nothing once this controller is gone. */
     FileDialogs::FileCallback whileAlive(std::function<void(ConfigMenuController&, const juce::File&)> f);

@@ -17,7 +17,15 @@ PresetsController::~PresetsController()
 
 void PresetsController::refreshPresetsList()
 {
-    presetNames = quorvane::PresetsManager::getPresetNames();
+    presets = quorvane::PresetsManager::getPresetList();
+}
+
+juce::StringArray PresetsController::getPresetNames() const
+{
+    juce::StringArray names;
+    for (const auto& entry : presets)
+        names.add(entry.path());
+    return names;
 }
 
 juce::File PresetsController::presetNameToFile(const juce::String& name) const
@@ -32,20 +40,54 @@ void PresetsController::loadPreset(const juce::File& file)
 
 void PresetsController::loadPresetAt(int index)
 {
-    if (juce::isPositiveAndBelow(index, presetNames.size()))
-        loadPreset(presetNameToFile(presetNames[index]));
+    if (juce::isPositiveAndBelow(index, (int) presets.size()))
+        loadPreset(presets[(size_t) index].file);
+}
+
+int PresetsController::currentIndex() const
+{
+    // The name alone is ambiguous once sub-folders may hold presets of the same name.
+    const auto name = processor.presetsManager.getCurrentPresetName();
+    const auto file = processor.presetsManager.getCurrentPresetFile();
+    int firstOfName = -1;
+    for (int i = 0; i < (int) presets.size(); ++i)
+    {
+        if (presets[(size_t) i].name != name)
+            continue;
+        if (presets[(size_t) i].file == file)
+            return i;
+        if (firstOfName < 0)
+            firstOfName = i;
+    }
+    return firstOfName;
 }
 
 juce::PopupMenu PresetsController::createPresetMenu() const
 {
-    const int current = presetNames.indexOf(processor.presetsManager.getCurrentPresetName());
-    juce::PopupMenu menu;
-    for (int i = 0; i < presetNames.size(); ++i)
-    {
+    const int current = currentIndex();
+    const auto addItem = [&](juce::PopupMenu& menu, int i) {
         if (i == current)
-            menu.addColouredItem(i + 1, presetNames[i], (*colourScheme)[QuorvaneColorScheme::presetItem]);
+            menu.addColouredItem(i + 1, presets[(size_t) i].name, (*colourScheme)[QuorvaneColorScheme::presetItem]);
         else
-            menu.addItem(i + 1, presetNames[i]);
+            menu.addItem(i + 1, presets[(size_t) i].name);
+    };
+
+    juce::PopupMenu menu;
+    int i = 0;
+    for (; i < (int) presets.size() && presets[(size_t) i].category.isEmpty(); ++i)
+        addItem(menu, i);
+    while (i < (int) presets.size())
+    {
+        const auto category = presets[(size_t) i].category;
+        juce::PopupMenu sub;
+        bool holdsCurrent = false;
+        for (; i < (int) presets.size() && presets[(size_t) i].category == category; ++i)
+        {
+            addItem(sub, i);
+            holdsCurrent = holdsCurrent || i == current;
+        }
+        // The sub-menu holding the current preset is ticked, so that it can be found.
+        menu.addSubMenu(category, sub, true, juce::Image(), holdsCurrent);
     }
     return menu;
 }
@@ -59,13 +101,13 @@ void PresetsController::presetMenuItemChosen(int result)
 void PresetsController::step(int direction)
 {
     refreshPresetsList();
-    const int count = presetNames.size();
+    const int count = (int) presets.size();
     if (count == 0)
         return;
 
     // A name that is not in the list (a file whose stored name differs from its file name, or
     // "INIT") starts from the end for previous and from the start for next.
-    const int current = presetNames.indexOf(processor.presetsManager.getCurrentPresetName());
+    const int current = currentIndex();
     if (direction < 0)
         loadPresetAt(current > 0 ? current - 1 : count - 1);
     else

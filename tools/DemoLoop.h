@@ -1,0 +1,130 @@
+#pragma once
+
+// The demo loop and how a preset's level is judged on it, shared by the demo input generator,
+// the factory preset generator and the tests, so that all three hear the same thing.
+
+#include "processor/PluginProcessor.h"
+
+#include <cmath>
+
+namespace quorvane::demo
+{
+
+constexpr double loopSampleRate = 44100.0;
+constexpr double loopBpm = 120.0;
+
+/** Four bars of a synthesised beat with chord stabs at 120 BPM, 44.1 kHz, stereo. */
+inline juce::AudioBuffer<float> makeLoop()
+{
+    constexpr double sampleRate = loopSampleRate;
+    constexpr double twoPi = 6.283185307179586;
+    const int beat = (int) (sampleRate * 60.0 / loopBpm);
+    const int length = beat * 16;
+    juce::AudioBuffer<float> audio(2, length);
+    audio.clear();
+    juce::Random random(7);
+
+    for (int i = 0; i < length; ++i)
+    {
+        const int inBeat = i % beat;
+        const int beatIndex = i / beat;
+        const double t = (double) inBeat / sampleRate;
+
+        // Kick on every beat: a falling sine with a fast decay.
+        const double kick = std::sin(twoPi * (45.0 * t + 90.0 * (1.0 - std::exp(-t * 30.0)) / 30.0)) * std::exp(-t * 9.0);
+        // Hats on the off-beats, snare-ish noise on 2 and 4.
+        const int inHalf = i % (beat / 2);
+        const double hat = (i / (beat / 2)) % 2 == 1 ? (random.nextFloat() * 2.0 - 1.0) * std::exp(-inHalf / sampleRate * 60.0) : 0.0;
+        const double snare = beatIndex % 2 == 1 ? (random.nextFloat() * 2.0 - 1.0) * std::exp(-t * 18.0) : 0.0;
+        // A minor chord stab every bar.
+        const int inBar = i % (beat * 4);
+        const double tb = (double) inBar / sampleRate;
+        double chord = 0.0;
+        for (double f : { 220.0, 261.63, 329.63 })
+            chord += std::sin(twoPi * f * tb) + 0.3 * std::sin(twoPi * 2.0 * f * tb);
+        chord *= 0.12 * std::exp(-tb * 2.5);
+
+        const double mono = 0.55 * kick + 0.12 * hat + 0.2 * snare;
+        audio.setSample(0, i, (float) (mono + chord * 1.1));
+        audio.setSample(1, i, (float) (mono + chord * 0.9));
+    }
+    return audio;
+}
+
+/** A transport that plays from sample 0 at a fixed tempo in 4/4; render() moves it. */
+class TransportPlayHead : public juce::AudioPlayHead
+{
+public:
+    double bpm = loopBpm;
+    double sampleRate = loopSampleRate;
+    juce::int64 time = 0;
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm(bpm);
+        info.setTimeSignature(TimeSignature { 4, 4 });
+        info.setTimeInSamples(time);
+        info.setTimeInSeconds((double) time / sampleRate);
+        const double ppq = (double) time / sampleRate * bpm / 60.0;
+        info.setPpqPosition(ppq);
+        info.setPpqPositionOfLastBarStart(std::floor(ppq / 4.0) * 4.0);
+        info.setIsPlaying(true);
+        return info;
+    }
+};
+
+/** Prepares the processor and renders the stereo buffer through it in place, in blocks, with a
+    playing transport at the given tempo, as a host would from the start of a song.
+
+    The processor's gain and mix smoothers start at unity and 100 % wet when it is created and
+    glide to the state's values over 60 ms; that glide belongs to the instance, not to the state.
+    So the render first lets them settle on 100 ms of silence and prepares the processor again
+    (which restarts every effect and keeps the smoothers where they are): what follows is the
+    state as it sounds when the transport starts with it loaded. */
+inline void render(QuorvaneAudioProcessor& processor, juce::AudioBuffer<float>& audio, double sampleRate,
+                   double bpm = loopBpm, int blockSize = 512)
+{
+    TransportPlayHead head;
+    head.bpm = bpm;
+    head.sampleRate = sampleRate;
+    processor.setPlayHead(&head);
+    processor.setRateAndBufferSizeDetails(sampleRate, blockSize);
+    processor.prepareToPlay(sampleRate, blockSize);
+    juce::MidiBuffer midi;
+    {
+        juce::AudioBuffer<float> silence(2, blockSize);
+        for (int done = 0; done < (int) (0.1 * sampleRate); done += blockSize)
+        {
+            silence.clear();
+            processor.processBlock(silence, midi);
+        }
+        processor.prepareToPlay(sampleRate, blockSize);
+    }
+    for (int start = 0; start < audio.getNumSamples(); start += blockSize)
+    {
+        const int n = juce::jmin(blockSize, audio.getNumSamples() - start);
+        juce::AudioBuffer<float> block(audio.getArrayOfWritePointers(), audio.getNumChannels(), start, n);
+        head.time = start;
+        midi.clear();
+        processor.processBlock(block, midi);
+    }
+    processor.setPlayHead(nullptr);
+}
+
+/** Level of a render: RMS over every sample of every channel, in dB full scale. */
+inline double rmsDecibels(const juce::AudioBuffer<float>& audio)
+{
+    double sum = 0.0;
+    for (int c = 0; c < audio.getNumChannels(); ++c)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            sum += (double) audio.getSample(c, i) * audio.getSample(c, i);
+    const auto count = (double) juce::jmax(1, audio.getNumChannels() * audio.getNumSamples());
+    return 10.0 * std::log10(juce::jmax(1.0e-20, sum / count));
+}
+
+/** The level rule of the factory bank: on the demo loop, a preset's RMS stays within this many
+    dB of the dry loop's, and no sample goes above full scale. */
+constexpr double levelToleranceDecibels = 3.0;
+
+} // namespace quorvane::demo

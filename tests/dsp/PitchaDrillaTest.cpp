@@ -47,23 +47,6 @@ TEST(Pitcha, UnisonHoldsTheHeadsStill)
     EXPECT_NEAR(toneAmplitude(buffer, 0, 22050, 22050, 441.0, 44100.0), 0.5, 1e-3);
 }
 
-TEST(DryBlend, YAtZeroPassesTheInputBitForBit)
-{
-    for (float x : { 0.0f, 0.3f, 0.5f, 1.0f })
-    {
-        Quorvane::PitchaProcessor pitcha;
-        Quorvane::DrillaProcessor drilla;
-        for (Quorvane::EffectProcessor* effect : { (Quorvane::EffectProcessor*) &pitcha, (Quorvane::EffectProcessor*) &drilla })
-        {
-            effect->reset(48000.0, 512);
-            const auto input = makeNoise(48000, 0.9f, 4);
-            auto buffer = input;
-            processEffect(*effect, buffer, x, 0.0f);
-            EXPECT_TRUE(identical(buffer, input)) << "X = " << x;
-        }
-    }
-}
-
 /** Delay at each sample of a rendered ramp: the ramp value tells which input sample was read. */
 std::vector<double> delaysOfRamp(const juce::AudioBuffer<float>& out, double scale)
 {

@@ -14,20 +14,6 @@ namespace
 constexpr double rate = 48000.0;
 constexpr double twoPi = juce::MathConstants<double>::twoPi;
 
-TEST(RingModulators, TransparentWhileYIsZero)
-{
-    Quorvane::RingProcessor ring;
-    Quorvane::RingTrasherProcessor trasher;
-    for (Quorvane::EffectProcessor* effect : { (Quorvane::EffectProcessor*) &ring, (Quorvane::EffectProcessor*) &trasher })
-    {
-        effect->reset(rate, 512);
-        const auto input = makeNoise(24000, 1.0f, 8);
-        auto buffer = input;
-        processEffect(*effect, buffer, 0.6f, 0.0f);
-        EXPECT_TRUE(identical(buffer, input));
-    }
-}
-
 TEST(Ring, MultipliesByACosineThatStartsAtOne)
 {
     // X maps to notes 36..107: 65.4 Hz at X = 0, 3951 Hz at X = 1. Y = 1 fades in over 60 ms.

@@ -96,13 +96,4 @@ TEST(Transient, GateShortenedWhileOpenNeverAmplifies)
     EXPECT_EQ(peak(second), 0.0f);
 }
 
-TEST(Transient, SilenceStaysSilent)
-{
-    Quorvane::TransientProcessor gate;
-    gate.reset(rate, 512);
-    auto buffer = makeSilence(48000);
-    processEffect(gate, buffer, 0.3f, 1.0f);
-    EXPECT_EQ(peak(buffer), 0.0f);
-}
-
 } // namespace

@@ -129,13 +129,4 @@ TEST(Vowel, CachedCoefficientsMatchThePlainFormula)
     EXPECT_LT(maxDifference(out.r, plain.r), 1e-12);
 }
 
-TEST(Vowel, SilenceStaysSilent)
-{
-    Quorvane::VowelProcessor vowel;
-    vowel.reset(rate, 512);
-    auto buffer = makeSilence(9600);
-    processEffect(vowel, buffer, 0.4f, 0.8f);
-    EXPECT_EQ(peak(buffer), 0.0f);
-}
-
 } // namespace

@@ -105,83 +105,14 @@ QuorvaneAudioProcessor::QuorvaneAudioProcessor()
       xSequenceData(numBlocks),
       ySequenceData(numBlocks)
 {
-    using Range = juce::NormalisableRange<float>;
-    std::vector<std::atomic<float>*> xValues, yValues, typeValues, bypassValues;
-    std::vector<Quorvane::EffectBlock::SequenceParamPointers> xSequencePointers, ySequencePointers;
-
-    for (int n = 0; n < numBlocks; ++n)
-    {
-        const juce::String suffix(n);
-        const juce::String prefix = "FX " + juce::String(n + 1) + " ";
-
-        struct BlockParameter
-        {
-            std::vector<juce::String>* ids;
-            const char* idPrefix;
-            const char* name;
-            Range range;
-            float defaultValue;
-            StringFromValue text;
-        };
-
-        const BlockParameter blockParameters[] = {
-            { &xControlIDs, "x_ctl_", "X", Range(0.0f, 1.0f, 0.001f), 0.0f, {} },
-            { &yControlIDs, "y_ctl_", "Y", Range(0.0f, 1.0f, 0.001f), 0.0f, {} },
-            { &fxTypeIDs, "fx_type_ctl_", "Type", Range(0.0f, (float) (Quorvane::numEffectTypes - 1), 1.0f), 0.0f, integerText },
-            { &bypassIDs, "bypass_", "Bypass", Range(0.0f, 1.0f, 1.0f), 0.0f, onOffText },
-            { &xSeqActiveIDs, "x_seq_active_", "X Seq Active", Range(0.0f, 1.0f, 1.0f), 0.0f, onOffText },
-            { &xSeqDivisionsIDs, "x_seq_divisions_", "X Seq Rate", Range(1.0f, 16.0f, 1.0f), 16.0f, rateText },
-            { &xSeqStepsIDs, "x_seq_steps_", "X Seq Steps", Range(2.0f, 16.0f, 1.0f), 16.0f, integerText },
-            { &xSeqDirectionIDs, "x_seq_direction_", "X Seq Direction", Range(0.0f, 2.0f, 1.0f), 0.0f, directionText },
-            { &ySeqActiveIDs, "y_seq_active_", "Y Seq Active", Range(0.0f, 1.0f, 1.0f), 0.0f, onOffText },
-            { &ySeqDivisionsIDs, "y_seq_divisions_", "Y Seq Rate", Range(1.0f, 16.0f, 1.0f), 16.0f, rateText },
-            { &ySeqStepsIDs, "y_seq_steps_", "Y Seq Steps", Range(2.0f, 16.0f, 1.0f), 16.0f, integerText },
-            { &ySeqDirectionIDs, "y_seq_direction_", "Y Seq Direction", Range(0.0f, 2.0f, 1.0f), 0.0f, directionText },
-        };
-
-        std::atomic<float>* raw[12];
-        int k = 0;
-        for (const auto& bp : blockParameters)
-        {
-            const auto id = bp.idPrefix + suffix;
-            bp.ids->push_back(id);
-            parameters.createAndAddParameter(
-                makeParameter(id, prefix + bp.name, bp.range, bp.defaultValue, bp.text));
-            raw[k++] = parameters.getRawParameterValue(id);
-        }
-
-        xValues.push_back(raw[0]);
-        yValues.push_back(raw[1]);
-        typeValues.push_back(raw[2]);
-        bypassValues.push_back(raw[3]);
-        xSequencePointers.push_back({ raw[4], raw[5], raw[6], raw[7] });
-        ySequencePointers.push_back({ raw[8], raw[9], raw[10], raw[11] });
-        xSeqDivisionsValues.push_back(raw[5]);
-        xSeqStepsValues.push_back(raw[6]);
-        xSeqDirectionValues.push_back(raw[7]);
-        ySeqDivisionsValues.push_back(raw[9]);
-        ySeqStepsValues.push_back(raw[10]);
-        ySeqDirectionValues.push_back(raw[11]);
-    }
-
-    parameters.createAndAddParameter(makeParameter(globalAmpInParamID, "Input Amp", Range(-70.0f, 6.0f, 0.001f, 1.5f),
-                                                   0.0f, getDecibelsParameterText, "dB"));
-    parameters.createAndAddParameter(makeParameter(globalAmpOutParamID, "Output Amp", Range(-70.0f, 6.0f, 0.001f, 1.5f),
-                                                   0.0f, getDecibelsParameterText, "dB"));
-    parameters.createAndAddParameter(makeParameter(globalDryWetParamID, "Dry/Wet", Range(0.0f, 100.0f, 0.1f, 1.0f),
-                                                   100.0f, getPercentParameterText, "%"));
-    inputGain.value = parameters.getRawParameterValue(globalAmpInParamID);
-    outputGain.value = parameters.getRawParameterValue(globalAmpOutParamID);
-    dryWet.value = parameters.getRawParameterValue(globalDryWetParamID);
-
-    parameters.state = juce::ValueTree(pluginStateTag);
-
+    // Parameter order is fixed (hosts address parameters by index): the six slots, then the
+    // master controls.
     effectChain = std::make_unique<Quorvane::EffectChain>();
-    effectChain->typeParameters = typeValues;
     effectChain->blocks.reserve(numBlocks);
     for (int n = 0; n < numBlocks; ++n)
-        effectChain->blocks.emplace_back(xValues[(size_t) n], yValues[(size_t) n], bypassValues[(size_t) n],
-                                         xSequencePointers[(size_t) n], ySequencePointers[(size_t) n]);
+        addSlotParameters(n);
+    addMasterParameters();
+    parameters.state = juce::ValueTree(pluginStateTag);
 
     for (int n = 0; n < numBlocks; ++n)
     {
@@ -205,6 +136,83 @@ QuorvaneAudioProcessor::QuorvaneAudioProcessor()
     outputScope.setBufferSize(256);
     outputScope.setSamplesPerBlock(2); // ScopeFeed pushes one (min, max) pair per 32 samples
     deferredMidiTimer.startTimer(20);
+}
+
+void QuorvaneAudioProcessor::addSlotParameters(int n)
+{
+    using Range = juce::NormalisableRange<float>;
+
+    // What the slot's effect block reads, filled as the parameters are made.
+    struct SlotValues
+    {
+        std::atomic<float>* x = nullptr;
+        std::atomic<float>* y = nullptr;
+        std::atomic<float>* type = nullptr;
+        std::atomic<float>* bypass = nullptr;
+        Quorvane::EffectBlock::SequenceParamPointers xSequence, ySequence;
+    } values;
+
+    struct BlockParameter
+    {
+        std::vector<juce::String>* ids;
+        const char* idPrefix;
+        const char* name;
+        Range range;
+        float defaultValue;
+        StringFromValue text;
+        std::atomic<float>** value;
+    };
+
+    const BlockParameter blockParameters[] = {
+        { &xControlIDs, "x_ctl_", "X", Range(0.0f, 1.0f, 0.001f), 0.0f, {}, &values.x },
+        { &yControlIDs, "y_ctl_", "Y", Range(0.0f, 1.0f, 0.001f), 0.0f, {}, &values.y },
+        { &fxTypeIDs, "fx_type_ctl_", "Type", Range(0.0f, (float) (Quorvane::numEffectTypes - 1), 1.0f), 0.0f,
+          integerText, &values.type },
+        { &bypassIDs, "bypass_", "Bypass", Range(0.0f, 1.0f, 1.0f), 0.0f, onOffText, &values.bypass },
+        { &xSeqActiveIDs, "x_seq_active_", "X Seq Active", Range(0.0f, 1.0f, 1.0f), 0.0f, onOffText,
+          &values.xSequence.active },
+        { &xSeqDivisionsIDs, "x_seq_divisions_", "X Seq Rate", Range(1.0f, 16.0f, 1.0f), 16.0f, rateText,
+          &values.xSequence.divisions },
+        { &xSeqStepsIDs, "x_seq_steps_", "X Seq Steps", Range(2.0f, 16.0f, 1.0f), 16.0f, integerText,
+          &values.xSequence.steps },
+        { &xSeqDirectionIDs, "x_seq_direction_", "X Seq Direction", Range(0.0f, 2.0f, 1.0f), 0.0f, directionText,
+          &values.xSequence.direction },
+        { &ySeqActiveIDs, "y_seq_active_", "Y Seq Active", Range(0.0f, 1.0f, 1.0f), 0.0f, onOffText,
+          &values.ySequence.active },
+        { &ySeqDivisionsIDs, "y_seq_divisions_", "Y Seq Rate", Range(1.0f, 16.0f, 1.0f), 16.0f, rateText,
+          &values.ySequence.divisions },
+        { &ySeqStepsIDs, "y_seq_steps_", "Y Seq Steps", Range(2.0f, 16.0f, 1.0f), 16.0f, integerText,
+          &values.ySequence.steps },
+        { &ySeqDirectionIDs, "y_seq_direction_", "Y Seq Direction", Range(0.0f, 2.0f, 1.0f), 0.0f, directionText,
+          &values.ySequence.direction },
+    };
+
+    const juce::String suffix(n);
+    const juce::String prefix = "FX " + juce::String(n + 1) + " ";
+    for (const auto& bp : blockParameters)
+    {
+        const auto id = bp.idPrefix + suffix;
+        bp.ids->push_back(id);
+        parameters.createAndAddParameter(makeParameter(id, prefix + bp.name, bp.range, bp.defaultValue, bp.text));
+        *bp.value = parameters.getRawParameterValue(id);
+    }
+
+    effectChain->typeParameters.push_back(values.type);
+    effectChain->blocks.emplace_back(values.x, values.y, values.bypass, values.xSequence, values.ySequence);
+}
+
+void QuorvaneAudioProcessor::addMasterParameters()
+{
+    using Range = juce::NormalisableRange<float>;
+    parameters.createAndAddParameter(makeParameter(globalAmpInParamID, "Input Amp", Range(-70.0f, 6.0f, 0.001f, 1.5f),
+                                                   0.0f, getDecibelsParameterText, "dB"));
+    parameters.createAndAddParameter(makeParameter(globalAmpOutParamID, "Output Amp", Range(-70.0f, 6.0f, 0.001f, 1.5f),
+                                                   0.0f, getDecibelsParameterText, "dB"));
+    parameters.createAndAddParameter(makeParameter(globalDryWetParamID, "Dry/Wet", Range(0.0f, 100.0f, 0.1f, 1.0f),
+                                                   100.0f, getPercentParameterText, "%"));
+    inputGain.value = parameters.getRawParameterValue(globalAmpInParamID);
+    outputGain.value = parameters.getRawParameterValue(globalAmpOutParamID);
+    dryWet.value = parameters.getRawParameterValue(globalDryWetParamID);
 }
 
 QuorvaneAudioProcessor::~QuorvaneAudioProcessor()

@@ -119,9 +119,6 @@ public:
     std::vector<juce::String> xControlIDs, yControlIDs, fxTypeIDs, bypassIDs, xSeqActiveIDs, xSeqDivisionsIDs,
         xSeqStepsIDs, xSeqDirectionIDs, ySeqActiveIDs, ySeqDivisionsIDs, ySeqStepsIDs, ySeqDirectionIDs;
 
-    std::vector<std::atomic<float>*> xSeqDivisionsValues, xSeqStepsValues, xSeqDirectionValues, ySeqDivisionsValues,
-        ySeqStepsValues, ySeqDirectionValues;
-
     ParameterRamp inputGain, outputGain, dryWet;
     juce::AudioBuffer<float> dryBuffer { 2, 0 };
     std::unique_ptr<Quorvane::EffectChain> effectChain;
@@ -170,6 +167,10 @@ private:
     void renderPiece(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, juce::AudioPlayHead* head);
     void readProgramChange(const juce::MidiBuffer& midi) noexcept;
     void loadStartupPreset();
+    /** Makes the twelve parameters of slot n and the effect block that reads them. */
+    void addSlotParameters(int n);
+    /** Makes the input, output and dry/wet parameters. */
+    void addMasterParameters();
 
     /** Polls for the audio thread's deferred MIDI work; the audio thread itself never posts
         messages, as posting takes a lock and may allocate. */

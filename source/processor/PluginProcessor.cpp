@@ -517,81 +517,86 @@ void QuorvaneAudioProcessor::restoreState(juce::XmlElement* element, bool loadMi
     if (! tree.hasType(savedStateTag))
         return;
 
-    const auto paramTree = tree.getChildWithName(pluginStateTag);
-    if (paramTree.isValid())
-    {
-        // The value tree state would reset a parameter without a child to its default and take
-        // a NaN into the audio path: give every parameter a child with a finite value, its
-        // current one unless the document holds a number.
-        auto complete = paramTree.createCopy();
-        for (auto child : complete)
-            if (auto* p = parameters.getParameter(child["id"].toString()))
-                if (child.hasProperty("value") && ! isUsableNumber(child["value"]))
-                    child.setProperty("value", p->convertFrom0to1(p->getValue()), nullptr);
-        for (auto* parameter : getParameters())
-        {
-            auto* ranged = static_cast<juce::RangedAudioParameter*>(parameter);
-            if (! complete.getChildWithProperty("id", ranged->getParameterID()).isValid())
-                complete.appendChild(juce::ValueTree("PARAM", { { "id", ranged->getParameterID() },
-                                                                 { "value", ranged->convertFrom0to1(ranged->getValue()) } }),
-                                     nullptr);
-        }
-        parameters.replaceState(complete);
-    }
-
-    const auto sequenceTree = tree.getChildWithName(sequenceTreeTag);
-    if (sequenceTree.isValid())
-    {
-        const auto readRow = [&sequenceTree](const juce::String& id, std::array<std::atomic<float>, numSteps>& row) {
-            float values[numSteps] {};
-            const auto text = sequenceTree.getProperty(id).toString();
-            if (text.isNotEmpty())
-                if (const auto parsed = parseFlatJson(text); parsed.isArray())
-                    for (int i = 0; i < juce::jmin(numSteps, parsed.size()); ++i)
-                        values[i] = (float) finiteNumber(parsed[i], 0.0); // NaN would pass the render clamp
-            for (int i = 0; i < numSteps; ++i)
-                row[(size_t) i].store(values[i]);
-        };
-
-        for (int n = 0; n < numBlocks; ++n)
-        {
-            readRow(getSequenceXMLid(n, 0), xSequenceData[(size_t) n]);
-            readRow(getSequenceXMLid(n, 1), ySequenceData[(size_t) n]);
-        }
-        sequencesChanged = true;
-    }
-
-    const auto metadataTree = tree.getChildWithName(metadataTag);
-    if (metadataTree.isValid())
+    // Each piece the document holds is applied on its own; a missing piece changes nothing.
+    if (const auto paramTree = tree.getChildWithName(pluginStateTag); paramTree.isValid())
+        restoreParameters(paramTree);
+    if (const auto sequenceTree = tree.getChildWithName(sequenceTreeTag); sequenceTree.isValid())
+        restoreSequences(sequenceTree);
+    if (const auto metadataTree = tree.getChildWithName(metadataTag); metadataTree.isValid())
         presetsManager.setCurrentPresetName(
             metadataTree.getProperty(presetNamePropertyID, presetsManager.getCurrentPresetName()).toString());
-
     if (loadMidiMap)
+        restoreMidiMap(*element);
+    if (loadViewModes)
+        restoreViewModes(tree);
+}
+
+void QuorvaneAudioProcessor::restoreParameters(const juce::ValueTree& paramTree)
+{
+    // The value tree state would reset a parameter without a child to its default and take
+    // a NaN into the audio path: give every parameter a child with a finite value, its
+    // current one unless the document holds a number.
+    auto complete = paramTree.createCopy();
+    for (auto child : complete)
+        if (auto* p = parameters.getParameter(child["id"].toString()))
+            if (child.hasProperty("value") && ! isUsableNumber(child["value"]))
+                child.setProperty("value", p->convertFrom0to1(p->getValue()), nullptr);
+    for (auto* parameter : getParameters())
     {
-        for (const auto* child : element->getChildIterator())
+        auto* ranged = static_cast<juce::RangedAudioParameter*>(parameter);
+        if (! complete.getChildWithProperty("id", ranged->getParameterID()).isValid())
+            complete.appendChild(juce::ValueTree("PARAM", { { "id", ranged->getParameterID() },
+                                                             { "value", ranged->convertFrom0to1(ranged->getValue()) } }),
+                                 nullptr);
+    }
+    parameters.replaceState(complete);
+}
+
+void QuorvaneAudioProcessor::restoreSequences(const juce::ValueTree& sequenceTree)
+{
+    const auto readRow = [&sequenceTree](const juce::String& id, std::array<std::atomic<float>, numSteps>& row) {
+        float values[numSteps] {};
+        const auto text = sequenceTree.getProperty(id).toString();
+        if (text.isNotEmpty())
+            if (const auto parsed = parseFlatJson(text); parsed.isArray())
+                for (int i = 0; i < juce::jmin(numSteps, parsed.size()); ++i)
+                    values[i] = (float) finiteNumber(parsed[i], 0.0); // NaN would pass the render clamp
+        for (int i = 0; i < numSteps; ++i)
+            row[(size_t) i].store(values[i]);
+    };
+
+    for (int n = 0; n < numBlocks; ++n)
+    {
+        readRow(getSequenceXMLid(n, 0), xSequenceData[(size_t) n]);
+        readRow(getSequenceXMLid(n, 1), ySequenceData[(size_t) n]);
+    }
+    sequencesChanged = true;
+}
+
+void QuorvaneAudioProcessor::restoreMidiMap(const juce::XmlElement& document)
+{
+    for (const auto* child : document.getChildIterator())
+    {
+        if (child->getTagName().equalsIgnoreCase(quorvane::CCMapper::midiMapTag))
         {
-            if (child->getTagName().equalsIgnoreCase(quorvane::CCMapper::midiMapTag))
-            {
-                ccMapper.loadMapFromXml(*child);
-                break;
-            }
+            ccMapper.loadMapFromXml(*child);
+            return;
         }
     }
+}
 
-    if (loadViewModes)
+void QuorvaneAudioProcessor::restoreViewModes(const juce::ValueTree& tree)
+{
+    const auto text = tree.getProperty(viewModesPropertyID).toString();
+    if (text.isEmpty())
+        return;
+    if (const auto parsed = parseFlatJson(text); parsed.isArray())
     {
-        const auto text = tree.getProperty(viewModesPropertyID).toString();
-        if (text.isNotEmpty())
-        {
-            if (const auto parsed = parseFlatJson(text); parsed.isArray())
-            {
-                // A short array keeps the current modes of the blocks it does not name; a mode
-                // outside pad, X and Y sequence would index past the editor's views.
-                for (int i = 0; i < juce::jmin(numBlocks, parsed.size()); ++i)
-                    viewModes[i] = juce::jlimit(0, numViewModes - 1, (int) finiteNumber(parsed[i], 0.0));
-                viewModesChanged = true;
-            }
-        }
+        // A short array keeps the current modes of the blocks it does not name; a mode
+        // outside pad, X and Y sequence would index past the editor's views.
+        for (int i = 0; i < juce::jmin(numBlocks, parsed.size()); ++i)
+            viewModes[i] = juce::jlimit(0, numViewModes - 1, (int) finiteNumber(parsed[i], 0.0));
+        viewModesChanged = true;
     }
 }
 

@@ -172,6 +172,12 @@ private:
     /** Makes the input, output and dry/wet parameters. */
     void addMasterParameters();
 
+    // The pieces of a state document, each applied on its own by restoreState.
+    void restoreParameters(const juce::ValueTree& parameterTree);
+    void restoreSequences(const juce::ValueTree& sequenceTree);
+    void restoreMidiMap(const juce::XmlElement& document);
+    void restoreViewModes(const juce::ValueTree& document);
+
     /** Polls for the audio thread's deferred MIDI work; the audio thread itself never posts
         messages, as posting takes a lock and may allocate. */
     struct DeferredMidiTimer : juce::Timer

@@ -1,5 +1,6 @@
 #include "processor/PluginProcessor.h"
 
+#include "dsp/BlockPieces.h"
 #include "dsp/EffectTypes.h"
 #include "editor/PluginEditor.h"
 #include "persistence/ProgramChangeManager.h"
@@ -258,7 +259,7 @@ void QuorvaneAudioProcessor::ParameterRamp::prepare(double sampleRate, int sampl
 {
     smoother.reset((int) std::floor(0.06 * sampleRate));
     smoother.setCurrentAndTargetValue(smoother.getTargetValue());
-    ramp.setSize(1, samplesPerBlock + 32, false, false, false);
+    ramp.setSize(1, samplesPerBlock + Quorvane::blockSlack, false, false, false);
 }
 
 void QuorvaneAudioProcessor::ParameterRamp::advance(float target, int n)
@@ -291,10 +292,10 @@ void QuorvaneAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBloc
     inputGain.prepare(sampleRate, samplesPerBlock);
     outputGain.prepare(sampleRate, samplesPerBlock);
 
-    dryBuffer.setSize(2, samplesPerBlock + 32, false, false, false);
+    dryBuffer.setSize(2, samplesPerBlock + Quorvane::blockSlack, false, false, false);
     outputScope.clear();
     scopeFeed = {};
-    monoMixBuffer.setSize(1, samplesPerBlock + 32, false, false, false);
+    monoMixBuffer.setSize(1, samplesPerBlock + Quorvane::blockSlack, false, false, false);
 }
 
 void QuorvaneAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -307,11 +308,11 @@ void QuorvaneAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce
     for (int c = numIn; c < numOut; ++c)
         buffer.clear(c, 0, n);
 
-    // The work buffers hold the prepared block size (+ 32): longer host blocks are rendered in
+    // The work buffers hold the prepared block size and its slack: longer host blocks are rendered in
     // pieces, each seeing the host position of its first sample.
     auto* head = carriedPlayHead.beginBlock(getPlayHead(), n);
     const int pieceLength = juce::jmax(1, currentBlockSize);
-    if (n <= pieceLength + 32)
+    if (n <= pieceLength + Quorvane::blockSlack)
     {
         renderPiece(buffer, midi, head);
         return;
@@ -319,13 +320,10 @@ void QuorvaneAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce
 
     offsetPlayHead.host = head;
     juce::MidiBuffer noMidi;
-    for (int start = 0; start < n; start += pieceLength)
-    {
-        const int len = juce::jmin(pieceLength, n - start);
-        juce::AudioBuffer<float> piece(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, len);
+    Quorvane::forEachPiece(buffer, pieceLength, [&](juce::AudioBuffer<float>& piece, int start) {
         offsetPlayHead.offset = start;
         renderPiece(piece, start == 0 ? midi : noMidi, head != nullptr ? &offsetPlayHead : nullptr);
-    }
+    });
 }
 
 void QuorvaneAudioProcessor::applyGain(const ParameterRamp& gain, float* samples, int n)

@@ -170,19 +170,21 @@ TEST_P(EffectHarness, StressStaysFiniteAndBounded)
     }
 }
 
-TEST_P(EffectHarness, DryBlendsPassTheInputBitForBitWhileYIsZero)
+TEST(EffectHarnessColumns, DryBlendsPassTheInputBitForBitWhileYIsZero)
 {
-    const auto& c = GetParam();
-    if (! c.dryAtYZero)
-        GTEST_SKIP() << c.name << " does not blend its input by Y";
-    for (float x : { 0.0f, 0.3f, 0.5f, 0.7f, 1.0f })
+    for (const auto& c : effectCases)
     {
-        auto effect = Quorvane::createEffectProcessor(c.type);
-        effect->reset(48000.0, 512);
-        const auto input = makeNoise(48000, 0.9f, 4);
-        auto buffer = input;
-        processEffect(*effect, buffer, x, 0.0f);
-        EXPECT_TRUE(identical(buffer, input)) << c.name << " at X " << x;
+        if (! c.dryAtYZero)
+            continue;
+        for (float x : { 0.0f, 0.3f, 0.5f, 0.7f, 1.0f })
+        {
+            auto effect = Quorvane::createEffectProcessor(c.type);
+            effect->reset(48000.0, 512);
+            const auto input = makeNoise(48000, 0.9f, 4);
+            auto buffer = input;
+            processEffect(*effect, buffer, x, 0.0f);
+            EXPECT_TRUE(identical(buffer, input)) << c.name << " at X " << x;
+        }
     }
 }
 

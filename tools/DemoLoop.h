@@ -17,7 +17,7 @@ constexpr double loopBpm = 120.0;
 inline juce::AudioBuffer<float> makeLoop()
 {
     constexpr double sampleRate = loopSampleRate;
-    constexpr double twoPi = 6.283185307179586;
+    constexpr double twoPi = juce::MathConstants<double>::twoPi;
     const int beat = (int) (sampleRate * 60.0 / loopBpm);
     const int length = beat * 16;
     juce::AudioBuffer<float> audio(2, length);

@@ -55,7 +55,7 @@ juce::File input(const juce::String& name, double seconds)
             {
                 low[c] += 0.05f * (random.nextFloat() * 2.0f - 1.0f - low[c]);
                 const double t = (double) (done + i) / rate;
-                const double v = 3.0 * low[c] + 0.2 * std::sin(6.283185307179586 * (220.0 + 110.0 * c) * t);
+                const double v = 3.0 * low[c] + 0.2 * std::sin(juce::MathConstants<double>::twoPi * (220.0 + 110.0 * c) * t);
                 block[(size_t) (2 * i + c)] = (short) juce::jlimit(-32768.0, 32767.0, v * 32767.0);
             }
         sf_writef_short(handle, block.data(), n);

@@ -1,28 +1,8 @@
 #include "dsp/EffectTypes.h"
 
-#include "dsp/processors/GainPanProcessor.h"
-#include "dsp/processors/PingPongProcessor.h"
-#include "dsp/processors/DampMetalProcessor.h"
-#include "dsp/processors/RingTrasherProcessor.h"
-#include "dsp/processors/ChoreProcessor.h"
-#include "dsp/processors/DrillaProcessor.h"
-#include "dsp/processors/PeakEQProcessor.h"
-#include "dsp/processors/NotchEQProcessor.h"
-#include "dsp/processors/LowpassProcessor.h"
-#include "dsp/processors/HighpassProcessor.h"
-#include "dsp/processors/BandpassProcessor.h"
-#include "dsp/processors/ScreamoProcessor.h"
-#include "dsp/processors/BotDelayProcessor.h"
-#include "dsp/processors/LofiProcessor.h"
-#include "dsp/processors/VerbProcessor.h"
-#include "dsp/processors/PitchaProcessor.h"
-#include "dsp/processors/RingProcessor.h"
-#include "dsp/processors/PhasedProcessor.h"
-#include "dsp/processors/SaturateProcessor.h"
-#include "dsp/processors/FoldProcessor.h"
-#include "dsp/processors/TransientProcessor.h"
-#include "dsp/processors/VowelProcessor.h"
-#include "dsp/processors/ResynthProcessor.h"
+#include "dsp/EffectProcessors.h"
+
+#include <iterator>
 
 namespace Quorvane
 {
@@ -35,40 +15,55 @@ namespace
         return std::make_unique<P>();
     }
 
-    using Factory = std::unique_ptr<EffectProcessor> (*)();
-
-    // Index order is fixed: presets, host projects and the editor depend on it.
-    constexpr Factory factories[numEffectTypes] = {
-        &make<EffectProcessor>,
-        &make<GainPanProcessor>,
-        &make<PingPongProcessor>,
-        &make<DampMetalProcessor>,
-        &make<RingTrasherProcessor>,
-        &make<ChoreProcessor>,
-        &make<DrillaProcessor>,
-        &make<PeakEQProcessor>,
-        &make<NotchEQProcessor>,
-        &make<LowpassProcessor>,
-        &make<HighpassProcessor>,
-        &make<BandpassProcessor>,
-        &make<ScreamoProcessor>,
-        &make<BotDelayProcessor>,
-        &make<LofiProcessor>,
-        &make<VerbProcessor>,
-        &make<PitchaProcessor>,
-        &make<RingProcessor>,
-        &make<PhasedProcessor>,
-        &make<SaturateProcessor>,
-        &make<FoldProcessor>,
-        &make<TransientProcessor>,
-        &make<VowelProcessor>,
-        &make<ResynthProcessor>,
+    struct Row
+    {
+        EffectType type;
+        const char* name;
+        std::unique_ptr<EffectProcessor> (*create)();
     };
+
+    // The one table of effects, in type order.
+    constexpr Row effects[] = {
+        { thru, "THRU", &make<EffectProcessor> },
+        { panAmp, "PAN AMP", &make<GainPanProcessor> },
+        { pingPong, "PING-PONG", &make<PingPongProcessor> },
+        { metalizer, "METALIZER", &make<DampMetalProcessor> },
+        { ringTrasher, "RING TRASHER", &make<RingTrasherProcessor> },
+        { chore, "CHORE", &make<ChoreProcessor> },
+        { drilla, "DRILLA", &make<DrillaProcessor> },
+        { peakEQ, "PEAK EQ", &make<PeakEQProcessor> },
+        { notchEQ, "NOTCH EQ", &make<NotchEQProcessor> },
+        { lowpass, "LPF", &make<LowpassProcessor> },
+        { highpass, "HPF", &make<HighpassProcessor> },
+        { bandpass, "BPF", &make<BandpassProcessor> },
+        { screamo, "SCREAMO", &make<ScreamoProcessor> },
+        { botDelay, "BOT DELAY", &make<BotDelayProcessor> },
+        { lofi, "LOFI", &make<LofiProcessor> },
+        { verb, "VERB", &make<VerbProcessor> },
+        { pitcha, "PITCHA", &make<PitchaProcessor> },
+        { ring, "RING", &make<RingProcessor> },
+        { phased, "PHASED", &make<PhasedProcessor> },
+        { saturate, "SATURATE", &make<SaturateProcessor> },
+        { fold, "FOLD", &make<FoldProcessor> },
+        { transient, "TRANSIENT", &make<TransientProcessor> },
+        { vowel, "VOWEL", &make<VowelProcessor> },
+        { spectre, "SPECTRE", &make<ResynthProcessor> },
+    };
+
+    constexpr bool rowsInTypeOrder()
+    {
+        for (int i = 0; i < (int) std::size(effects); ++i)
+            if (effects[i].type != i)
+                return false;
+        return true;
+    }
+    static_assert(std::size(effects) == numEffectTypes && rowsInTypeOrder(), "one row per type, in type order");
+
+    const Row& row(int index) { return effects[juce::jlimit(0, numEffectTypes - 1, index)]; }
 } // namespace
 
-std::unique_ptr<EffectProcessor> createEffectProcessor(int index)
-{
-    return factories[juce::jlimit(0, numEffectTypes - 1, index)]();
-}
+std::unique_ptr<EffectProcessor> createEffectProcessor(int index) { return row(index).create(); }
+
+const char* effectName(int index) { return row(index).name; }
 
 } // namespace Quorvane

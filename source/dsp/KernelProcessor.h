@@ -5,6 +5,7 @@
 // copies the kernel's output back. A kernel only provides its State with reset() and
 // process(in, out, n).
 
+#include "dsp/BlockPieces.h"
 #include "dsp/EffectProcessor.h"
 #include "dsp/KernelRuntime.h"
 
@@ -42,8 +43,8 @@ public:
     {
         kernelState->sampleRate = sampleRate;
         kernelState->vectorSize = blockSize;
-        buffers.inputBuffer.setSize(4, blockSize + 32, false, false, false);
-        buffers.outputBuffer.setSize(2, blockSize + 32, false, false, false);
+        buffers.inputBuffer.setSize(4, blockSize + blockSlack, false, false, false);
+        buffers.outputBuffer.setSize(2, blockSize + blockSlack, false, false, false);
         resetKernel();
     }
 
@@ -69,9 +70,7 @@ public:
         }
 
         // Blocks longer than the buffers run in pieces; the result is the same.
-        for (int start = 0; start < n; start += capacity)
-        {
-            const int len = juce::jmin(capacity, n - start);
+        forEachPiece(n, capacity, [&](int start, int len) {
             buffers.prepareInputBuffer(buffer, controls, start, len);
 
             if (s.hasMemory())
@@ -87,7 +86,7 @@ public:
             }
 
             buffers.getDataFromOutputBuffer(buffer, start, len);
-        }
+        });
     }
 
     void makeResident() noexcept override

@@ -13,6 +13,10 @@
 namespace Quorvane
 {
 
+// Constants as the kernels write them: their outputs depend on these digits.
+constexpr double twoPi = 6.2831853071796; // to 13 decimals, not to double precision
+constexpr double middleC = 261.625977;    // Hz, MIDI note 60
+
 //==============================================================================
 struct KernelParamInfo
 {
@@ -362,11 +366,14 @@ inline double flushDenormal(double v) noexcept
     return ((bits >> 52) & 0x7FFu) <= 1u ? 0.0 : v;
 }
 
+/** flushDenormal in the form the compiler vectorises (the same values). */
+inline double flushed(double v) noexcept { return std::abs(v) < 0x1p-1021 ? 0.0 : v; }
+
 /** flushDenormal over n values, written so that the compiler vectorises it. */
 inline void flushDenormals(double* v, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
-        v[i] = std::abs(v[i]) < 0x1p-1021 ? 0.0 : v[i];
+        v[i] = flushed(v[i]);
 }
 
 inline double safeDivide(double a, double b) noexcept
@@ -483,6 +490,27 @@ inline double tempoDivisionMs(double k, double beatMs) noexcept
     if (k >= 2.0) return 0.03125 * beatMs;
     if (k >= 1.0) return 0.015625 * beatMs;
     return 0.0;
+}
+
+/** Chunk length in milliseconds of the chunk looper's tempo table, index k = round(6 X + 1):
+    the divisions of the delay table up to one beat. */
+inline double chunkLengthMs(double k, double beatMs) noexcept
+{
+    if (k >= 7.0) return beatMs;
+    if (k >= 6.0) return 0.5 * beatMs;
+    if (k >= 5.0) return 0.25 * beatMs;
+    if (k >= 4.0) return 0.125 * beatMs;
+    if (k >= 3.0) return 0.0625 * beatMs;
+    if (k >= 2.0) return 0.03125 * beatMs;
+    if (k >= 1.0) return 0.015625 * beatMs;
+    return 0.0;
+}
+
+/** Delay in samples that X selects from the tempo division table: the delay target of the
+    tempo-synced delays. */
+inline double tempoDelaySamples(double x, double beatMs, double sampleRate) noexcept
+{
+    return sampleRate * 0.001 * tempoDivisionMs(roundHalfAway(curve(x, 1.0, 11.0, 1.0)), beatMs);
 }
 
 } // namespace Quorvane

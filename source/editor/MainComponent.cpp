@@ -14,10 +14,11 @@ MainComponent::MainComponent(QuorvaneAudioProcessor& p)
       randomizerController(p, chainController, globalView.randomizerView),
       configMenuController(p, *footer.menuButton)
 {
-    // Every font made from a height alone is Orbitron Medium, popup menus included.
+    // The look is this editor's own, never the global default: another instance's editor may
+    // close first. Its texts are in Orbitron Medium, popup menus included (they take the look
+    // of the component that opens them).
     lookAndFeel.setDefaultSansSerifTypeface(
         juce::Typeface::createSystemTypefaceFor(BinaryData::OrbitronMedium_ttf, BinaryData::OrbitronMedium_ttfSize));
-    juce::LookAndFeel::setDefaultLookAndFeel(&lookAndFeel);
     setLookAndFeel(&lookAndFeel);
 
     addAndMakeVisible(effectPicker);

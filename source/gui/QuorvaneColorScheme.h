@@ -5,31 +5,51 @@
 
 #include <array>
 
-/** The editor's 17 shared colours. Views refer to them by entry number; hold the record
-    through juce::SharedResourcePointer<QuorvaneColorScheme> so that all views share one. */
+/** The editor's 17 shared colours, named by what they paint. Hold the record through
+    juce::SharedResourcePointer<QuorvaneColorScheme> so that all views share one. */
 struct QuorvaneColorScheme
 {
-    static constexpr int numEntries = 17;
+    enum Entry
+    {
+        controlBody,           // strip tabs, sequencer direction and "RND" buttons
+        stripBackground,       // the strip under a block
+        text,                  // white texts, switch outlines, tabs not shown
+        presetItem,            // the current preset in the presets menu
+        masterKnob,            // master knobs and the output display
+        padBackground,         // inside a block's frame
+        playedStep,            // the step being played, over its bar
+        stepTrack,             // the track behind each step bar
+        idleStep,              // steps past the length, and all steps of a sequencer that is off
+        controlNameBackground, // "RATE" and "LENGTH"
+        controlNameText,
+        valueBackground,       // the rate and length values and the area under them
+        tabUnderline,          // the underline of tabs not shown
+        nameBackground,        // an effect name before the first refresh gives it its colour
+        nameText,
+        randomizerText,        // randomizer buttons while pressed
+        randomizerBody,        // randomizer and lock buttons
+        numEntries
+    };
 
-    const juce::Colour& operator[](int entry) const { return entries[(size_t) entry]; }
+    const juce::Colour& operator[](Entry entry) const { return entries[(size_t) entry]; }
 
     const std::array<juce::Colour, numEntries> entries {
-        quorvane::ToskColours::dark_grey,                   // 0
-        tosk::gui::VSColourPalette::mediumGrey,             // 1
-        juce::Colour(0xffffffff),                           // 2
-        tosk::gui::VSColourPalette::blue,                   // 3
-        tosk::gui::VSColourPalette::blue,                   // 4
-        juce::Colour(0xff000000),                           // 5
-        juce::Colour(0x80ffffff),                           // 6
-        tosk::gui::VSColourPalette::lightGrey.withAlpha((juce::uint8) 0x40), // 7
-        tosk::gui::VSColourPalette::lightGrey,              // 8
-        juce::Colours::white.withMultipliedBrightness(0.8f), // 9
-        juce::Colour(0xff000000),                           // 10
-        quorvane::ToskColours::dark_grey,                   // 11
-        tosk::gui::VSColourPalette::lightGrey,              // 12
-        tosk::gui::VSColourPalette::lightGrey,              // 13
-        juce::Colour(0xff000000),                           // 14
-        quorvane::ToskColours::blue,                        // 15
-        tosk::gui::VSColourPalette::darkGrey,               // 16
+        quorvane::ToskColours::dark_grey,                                     // controlBody
+        tosk::gui::VSColourPalette::mediumGrey,                               // stripBackground
+        juce::Colour(0xffffffff),                                             // text
+        tosk::gui::VSColourPalette::blue,                                     // presetItem
+        tosk::gui::VSColourPalette::blue,                                     // masterKnob
+        juce::Colour(0xff000000),                                             // padBackground
+        juce::Colour(0x80ffffff),                                             // playedStep
+        tosk::gui::VSColourPalette::lightGrey.withAlpha((juce::uint8) 0x40),  // stepTrack
+        tosk::gui::VSColourPalette::lightGrey,                                // idleStep
+        juce::Colours::white.withMultipliedBrightness(0.8f),                  // controlNameBackground
+        juce::Colour(0xff000000),                                             // controlNameText
+        quorvane::ToskColours::dark_grey,                                     // valueBackground
+        tosk::gui::VSColourPalette::lightGrey,                                // tabUnderline
+        tosk::gui::VSColourPalette::lightGrey,                                // nameBackground
+        juce::Colour(0xff000000),                                             // nameText
+        quorvane::ToskColours::blue,                                          // randomizerText
+        tosk::gui::VSColourPalette::darkGrey,                                 // randomizerBody
     };
 };

@@ -9,8 +9,22 @@ namespace
 
     int bipolarFlag(juce::Component& c) { return (int) c.getProperties().getWithDefault(bipolarProperty, 0); }
 
-    juce::Font standardFont() { return juce::Font(12.0f); }
 } // namespace
+
+juce::Font sansSerifFont(juce::LookAndFeel& lookAndFeel, float height)
+{
+    return juce::Font(lookAndFeel.getTypefaceForFont(juce::Font(height))).withHeight(height);
+}
+
+juce::Font VSLookAndFeel::standardFont() { return sansSerifFont(*this, 12.0f); }
+
+juce::Font VSLookAndFeel::getLabelFont(juce::Label& label)
+{
+    const auto font = label.getFont();
+    if (font.getTypefaceName() != juce::Font::getDefaultSansSerifFontName())
+        return font;
+    return sansSerifFont(*this, font.getHeight());
+}
 
 VSLookAndFeel::VSLookAndFeel()
 {

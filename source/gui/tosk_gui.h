@@ -17,11 +17,16 @@ struct VSColourPalette
     static inline const juce::Colour teal { 0xff28afb0 };
     static inline const juce::Colour pink { 0xffd14081 };
     static inline const juce::Colour purple { 0xff6564db };
-    static inline const juce::Colour grey { 0xff5f5f5f };
     static inline const juce::Colour lightGrey { 0xff8f8f8f };
     static inline const juce::Colour mediumGrey { 0xff343434 };
     static inline const juce::Colour darkGrey { 0xff191919 };
 };
+
+/** A font of the given height in the look and feel's default sans-serif typeface. JUCE finds
+    the typeface of a font made from a height alone through the global default look and feel,
+    which an editor leaves alone (two instances would take it from each other); so fonts are
+    made through the look and feel of the component that draws them. */
+juce::Font sansSerifFont(juce::LookAndFeel&, float height);
 
 //==============================================================================
 /** Flat dark look: buttons with a one-pixel shadow, pie-style knobs, thin linear sliders.
@@ -56,8 +61,12 @@ public:
     juce::Font getSliderPopupFont(juce::Slider&) override;
     juce::Slider::SliderLayout getSliderLayout(juce::Slider&) override;
     void drawTooltip(juce::Graphics&, const juce::String& text, int width, int height) override;
+    /** The label's font, in this look's typeface when the label names none. */
+    juce::Font getLabelFont(juce::Label&) override;
 
 private:
+    juce::Font standardFont();
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VSLookAndFeel)
 };
 

@@ -1,5 +1,6 @@
 #include "persistence/CCMapper.h"
 
+#include "persistence/ParameterGesture.h"
 #include "persistence/XmlFiles.h"
 
 #include <algorithm>
@@ -175,11 +176,7 @@ void CCMapper::applyValues(const Snapshot& snapshot, const int* values) noexcept
         if (value < 0)
             continue;
         const float normalised = (float) value * (1.0f / 127.0f);
-        auto* parameter = mapping.parameter;
-        parameter->beginChangeGesture();
-        parameter->setValue(normalised);
-        parameter->sendValueChangedMessageToListeners(normalised);
-        parameter->endChangeGesture();
+        setParameterAsGesture(*mapping.parameter, normalised);
     }
 }
 

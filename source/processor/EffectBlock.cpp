@@ -1,5 +1,6 @@
 #include "processor/EffectBlock.h"
 
+#include "dsp/BlockPieces.h"
 #include "dsp/EffectTypes.h"
 #include "dsp/KernelRuntime.h"
 
@@ -27,7 +28,7 @@ void EffectBlock::prepare(double sampleRate, int samplesPerBlock)
         effect->reset(sampleRate, samplesPerBlock);
     for (auto& sequencer : sequencers)
         sequencer.sampleRate = sampleRate;
-    controlBuffer.setSize(2, samplesPerBlock + 32, false, false, false);
+    controlBuffer.setSize(2, samplesPerBlock + blockSlack, false, false, false);
     controlBuffer.clear();
     makeBufferResident(controlBuffer);
     constantLength[0] = constantLength[1] = 0;
@@ -84,13 +85,10 @@ void EffectBlock::render(juce::AudioBuffer<float>& buffer, float typeValue, juce
     }
 
     offsetPlayHead.host = playHead;
-    for (int start = 0; start < n; start += capacity)
-    {
-        const int len = juce::jmin(capacity, n - start);
-        juce::AudioBuffer<float> piece(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, len);
+    forEachPiece(buffer, capacity, [&](juce::AudioBuffer<float>& piece, int start) {
         offsetPlayHead.offset = start;
         renderPiece(piece, typeValue, playHead != nullptr ? &offsetPlayHead : nullptr);
-    }
+    });
 }
 
 void EffectBlock::renderPiece(juce::AudioBuffer<float>& buffer, float typeValue, juce::AudioPlayHead* playHead)

@@ -1,5 +1,7 @@
 #include "processor/PluginProcessor.h"
 
+#include "dsp/BlockPieces.h"
+#include "dsp/EffectTypes.h"
 #include "editor/PluginEditor.h"
 #include "persistence/ProgramChangeManager.h"
 #include "persistence/XmlFiles.h"
@@ -104,83 +106,14 @@ QuorvaneAudioProcessor::QuorvaneAudioProcessor()
       xSequenceData(numBlocks),
       ySequenceData(numBlocks)
 {
-    using Range = juce::NormalisableRange<float>;
-    std::vector<std::atomic<float>*> xValues, yValues, typeValues, bypassValues;
-    std::vector<Quorvane::EffectBlock::SequenceParamPointers> xSequencePointers, ySequencePointers;
-
-    for (int n = 0; n < numBlocks; ++n)
-    {
-        const juce::String suffix(n);
-        const juce::String prefix = "FX " + juce::String(n + 1) + " ";
-
-        struct BlockParameter
-        {
-            std::vector<juce::String>* ids;
-            const char* idPrefix;
-            const char* name;
-            Range range;
-            float defaultValue;
-            StringFromValue text;
-        };
-
-        const BlockParameter blockParameters[] = {
-            { &xControlIDs, "x_ctl_", "X", Range(0.0f, 1.0f, 0.001f), 0.0f, {} },
-            { &yControlIDs, "y_ctl_", "Y", Range(0.0f, 1.0f, 0.001f), 0.0f, {} },
-            { &fxTypeIDs, "fx_type_ctl_", "Type", Range(0.0f, 23.0f, 1.0f), 0.0f, integerText },
-            { &bypassIDs, "bypass_", "Bypass", Range(0.0f, 1.0f, 1.0f), 0.0f, onOffText },
-            { &xSeqActiveIDs, "x_seq_active_", "X Seq Active", Range(0.0f, 1.0f, 1.0f), 0.0f, onOffText },
-            { &xSeqDivisionsIDs, "x_seq_divisions_", "X Seq Rate", Range(1.0f, 16.0f, 1.0f), 16.0f, rateText },
-            { &xSeqStepsIDs, "x_seq_steps_", "X Seq Steps", Range(2.0f, 16.0f, 1.0f), 16.0f, integerText },
-            { &xSeqDirectionIDs, "x_seq_direction_", "X Seq Direction", Range(0.0f, 2.0f, 1.0f), 0.0f, directionText },
-            { &ySeqActiveIDs, "y_seq_active_", "Y Seq Active", Range(0.0f, 1.0f, 1.0f), 0.0f, onOffText },
-            { &ySeqDivisionsIDs, "y_seq_divisions_", "Y Seq Rate", Range(1.0f, 16.0f, 1.0f), 16.0f, rateText },
-            { &ySeqStepsIDs, "y_seq_steps_", "Y Seq Steps", Range(2.0f, 16.0f, 1.0f), 16.0f, integerText },
-            { &ySeqDirectionIDs, "y_seq_direction_", "Y Seq Direction", Range(0.0f, 2.0f, 1.0f), 0.0f, directionText },
-        };
-
-        std::atomic<float>* raw[12];
-        int k = 0;
-        for (const auto& bp : blockParameters)
-        {
-            const auto id = bp.idPrefix + suffix;
-            bp.ids->push_back(id);
-            parameters.createAndAddParameter(
-                makeParameter(id, prefix + bp.name, bp.range, bp.defaultValue, bp.text));
-            raw[k++] = parameters.getRawParameterValue(id);
-        }
-
-        xValues.push_back(raw[0]);
-        yValues.push_back(raw[1]);
-        typeValues.push_back(raw[2]);
-        bypassValues.push_back(raw[3]);
-        xSequencePointers.push_back({ raw[4], raw[5], raw[6], raw[7] });
-        ySequencePointers.push_back({ raw[8], raw[9], raw[10], raw[11] });
-        xSeqDivisionsValues.push_back(raw[5]);
-        xSeqStepsValues.push_back(raw[6]);
-        xSeqDirectionValues.push_back(raw[7]);
-        ySeqDivisionsValues.push_back(raw[9]);
-        ySeqStepsValues.push_back(raw[10]);
-        ySeqDirectionValues.push_back(raw[11]);
-    }
-
-    parameters.createAndAddParameter(makeParameter(globalAmpInParamID, "Input Amp", Range(-70.0f, 6.0f, 0.001f, 1.5f),
-                                                   0.0f, getDecibelsParameterText, "dB"));
-    parameters.createAndAddParameter(makeParameter(globalAmpOutParamID, "Output Amp", Range(-70.0f, 6.0f, 0.001f, 1.5f),
-                                                   0.0f, getDecibelsParameterText, "dB"));
-    parameters.createAndAddParameter(makeParameter(globalDryWetParamID, "Dry/Wet", Range(0.0f, 100.0f, 0.1f, 1.0f),
-                                                   100.0f, getPercentParameterText, "%"));
-    inputGain.value = parameters.getRawParameterValue(globalAmpInParamID);
-    outputGain.value = parameters.getRawParameterValue(globalAmpOutParamID);
-    dryWet.value = parameters.getRawParameterValue(globalDryWetParamID);
-
-    parameters.state = juce::ValueTree(pluginStateTag);
-
+    // Parameter order is fixed (hosts address parameters by index): the six slots, then the
+    // master controls.
     effectChain = std::make_unique<Quorvane::EffectChain>();
-    effectChain->typeParameters = typeValues;
     effectChain->blocks.reserve(numBlocks);
     for (int n = 0; n < numBlocks; ++n)
-        effectChain->blocks.emplace_back(xValues[(size_t) n], yValues[(size_t) n], bypassValues[(size_t) n],
-                                         xSequencePointers[(size_t) n], ySequencePointers[(size_t) n]);
+        addSlotParameters(n);
+    addMasterParameters();
+    parameters.state = juce::ValueTree(pluginStateTag);
 
     for (int n = 0; n < numBlocks; ++n)
     {
@@ -205,6 +138,83 @@ QuorvaneAudioProcessor::QuorvaneAudioProcessor()
     deferredMidiTimer.startTimer(20);
     for (const auto& id : fxTypeIDs)
         parameters.getParameter(id)->addListener(&typeChangeListener);
+}
+
+void QuorvaneAudioProcessor::addSlotParameters(int n)
+{
+    using Range = juce::NormalisableRange<float>;
+
+    // What the slot's effect block reads, filled as the parameters are made.
+    struct SlotValues
+    {
+        std::atomic<float>* x = nullptr;
+        std::atomic<float>* y = nullptr;
+        std::atomic<float>* type = nullptr;
+        std::atomic<float>* bypass = nullptr;
+        Quorvane::EffectBlock::SequenceParamPointers xSequence, ySequence;
+    } values;
+
+    struct BlockParameter
+    {
+        std::vector<juce::String>* ids;
+        const char* idPrefix;
+        const char* name;
+        Range range;
+        float defaultValue;
+        StringFromValue text;
+        std::atomic<float>** value;
+    };
+
+    const BlockParameter blockParameters[] = {
+        { &xControlIDs, "x_ctl_", "X", Range(0.0f, 1.0f, 0.001f), 0.0f, {}, &values.x },
+        { &yControlIDs, "y_ctl_", "Y", Range(0.0f, 1.0f, 0.001f), 0.0f, {}, &values.y },
+        { &fxTypeIDs, "fx_type_ctl_", "Type", Range(0.0f, (float) (Quorvane::numEffectTypes - 1), 1.0f), 0.0f,
+          integerText, &values.type },
+        { &bypassIDs, "bypass_", "Bypass", Range(0.0f, 1.0f, 1.0f), 0.0f, onOffText, &values.bypass },
+        { &xSeqActiveIDs, "x_seq_active_", "X Seq Active", Range(0.0f, 1.0f, 1.0f), 0.0f, onOffText,
+          &values.xSequence.active },
+        { &xSeqDivisionsIDs, "x_seq_divisions_", "X Seq Rate", Range(1.0f, 16.0f, 1.0f), 16.0f, rateText,
+          &values.xSequence.divisions },
+        { &xSeqStepsIDs, "x_seq_steps_", "X Seq Steps", Range(2.0f, 16.0f, 1.0f), 16.0f, integerText,
+          &values.xSequence.steps },
+        { &xSeqDirectionIDs, "x_seq_direction_", "X Seq Direction", Range(0.0f, 2.0f, 1.0f), 0.0f, directionText,
+          &values.xSequence.direction },
+        { &ySeqActiveIDs, "y_seq_active_", "Y Seq Active", Range(0.0f, 1.0f, 1.0f), 0.0f, onOffText,
+          &values.ySequence.active },
+        { &ySeqDivisionsIDs, "y_seq_divisions_", "Y Seq Rate", Range(1.0f, 16.0f, 1.0f), 16.0f, rateText,
+          &values.ySequence.divisions },
+        { &ySeqStepsIDs, "y_seq_steps_", "Y Seq Steps", Range(2.0f, 16.0f, 1.0f), 16.0f, integerText,
+          &values.ySequence.steps },
+        { &ySeqDirectionIDs, "y_seq_direction_", "Y Seq Direction", Range(0.0f, 2.0f, 1.0f), 0.0f, directionText,
+          &values.ySequence.direction },
+    };
+
+    const juce::String suffix(n);
+    const juce::String prefix = "FX " + juce::String(n + 1) + " ";
+    for (const auto& bp : blockParameters)
+    {
+        const auto id = bp.idPrefix + suffix;
+        bp.ids->push_back(id);
+        parameters.createAndAddParameter(makeParameter(id, prefix + bp.name, bp.range, bp.defaultValue, bp.text));
+        *bp.value = parameters.getRawParameterValue(id);
+    }
+
+    effectChain->typeParameters.push_back(values.type);
+    effectChain->blocks.emplace_back(values.x, values.y, values.bypass, values.xSequence, values.ySequence);
+}
+
+void QuorvaneAudioProcessor::addMasterParameters()
+{
+    using Range = juce::NormalisableRange<float>;
+    parameters.createAndAddParameter(makeParameter(globalAmpInParamID, "Input Amp", Range(-70.0f, 6.0f, 0.001f, 1.5f),
+                                                   0.0f, getDecibelsParameterText, "dB"));
+    parameters.createAndAddParameter(makeParameter(globalAmpOutParamID, "Output Amp", Range(-70.0f, 6.0f, 0.001f, 1.5f),
+                                                   0.0f, getDecibelsParameterText, "dB"));
+    parameters.createAndAddParameter(makeParameter(globalDryWetParamID, "Dry/Wet", Range(0.0f, 100.0f, 0.1f, 1.0f),
+                                                   100.0f, getPercentParameterText, "%"));
+    inputGain.value = parameters.getRawParameterValue(globalAmpInParamID);
+    outputGain.value = parameters.getRawParameterValue(globalAmpOutParamID);
+    dryWet.value = parameters.getRawParameterValue(globalDryWetParamID);
 }
 
 QuorvaneAudioProcessor::~QuorvaneAudioProcessor()
@@ -259,7 +269,7 @@ void QuorvaneAudioProcessor::ParameterRamp::prepare(double sampleRate, int sampl
 {
     smoother.reset((int) std::floor(0.06 * sampleRate));
     smoother.setCurrentAndTargetValue(smoother.getTargetValue());
-    ramp.setSize(1, samplesPerBlock + 32, false, false, false);
+    ramp.setSize(1, samplesPerBlock + Quorvane::blockSlack, false, false, false);
 }
 
 float QuorvaneAudioProcessor::ParameterRamp::gainOf(float dB) noexcept
@@ -300,10 +310,10 @@ void QuorvaneAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBloc
     inputGain.prepare(sampleRate, samplesPerBlock);
     outputGain.prepare(sampleRate, samplesPerBlock);
 
-    dryBuffer.setSize(2, samplesPerBlock + 32, false, false, false);
+    dryBuffer.setSize(2, samplesPerBlock + Quorvane::blockSlack, false, false, false);
     outputScope.clear();
     scopeFeed = {};
-    monoMixBuffer.setSize(1, samplesPerBlock + 32, false, false, false);
+    monoMixBuffer.setSize(1, samplesPerBlock + Quorvane::blockSlack, false, false, false);
 
     // The audio thread's first writes must not fault these in.
     for (const auto* work : { &dryBuffer, &monoMixBuffer, &dryWet.ramp, &inputGain.ramp, &outputGain.ramp })
@@ -320,11 +330,11 @@ void QuorvaneAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce
     for (int c = numIn; c < numOut; ++c)
         buffer.clear(c, 0, n);
 
-    // The work buffers hold the prepared block size (+ 32): longer host blocks are rendered in
+    // The work buffers hold the prepared block size and its slack: longer host blocks are rendered in
     // pieces, each seeing the host position of its first sample.
     auto* head = carriedPlayHead.beginBlock(getPlayHead(), n);
     const int pieceLength = juce::jmax(1, currentBlockSize);
-    if (n <= pieceLength + 32)
+    if (n <= pieceLength + Quorvane::blockSlack)
     {
         renderPiece(buffer, midi, head);
         return;
@@ -332,13 +342,10 @@ void QuorvaneAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce
 
     offsetPlayHead.host = head;
     juce::MidiBuffer noMidi;
-    for (int start = 0; start < n; start += pieceLength)
-    {
-        const int len = juce::jmin(pieceLength, n - start);
-        juce::AudioBuffer<float> piece(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, len);
+    Quorvane::forEachPiece(buffer, pieceLength, [&](juce::AudioBuffer<float>& piece, int start) {
         offsetPlayHead.offset = start;
         renderPiece(piece, start == 0 ? midi : noMidi, head != nullptr ? &offsetPlayHead : nullptr);
-    }
+    });
 }
 
 void QuorvaneAudioProcessor::renderPiece(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
@@ -497,16 +504,15 @@ void QuorvaneAudioProcessor::mixOutput(juce::AudioBuffer<float>& buffer, int num
     scopeFeed.push(outputScope, mono, n);
 }
 
-void QuorvaneAudioProcessor::ScopeFeed::push(juce::AudioVisualiserComponent& scope, const float* samples, int n)
+void QuorvaneAudioProcessor::ScopeFeed::push(quorvane::OutputScope& scope, const float* samples, int n)
 {
     constexpr int samplesPerPoint = 32;
     // The display takes the points of a block in a few calls rather than two per point.
     float points[64];
     int numPoints = 0;
     const auto flush = [&] {
-        const float* channel[] = { points };
         if (numPoints > 0)
-            scope.pushBuffer(channel, 1, numPoints);
+            scope.pushPoints(points, numPoints);
         numPoints = 0;
     };
 
@@ -600,81 +606,86 @@ void QuorvaneAudioProcessor::restoreState(juce::XmlElement* element, bool loadMi
     if (! tree.hasType(savedStateTag))
         return;
 
-    const auto paramTree = tree.getChildWithName(pluginStateTag);
-    if (paramTree.isValid())
-    {
-        // The value tree state would reset a parameter without a child to its default and take
-        // a NaN into the audio path: give every parameter a child with a finite value, its
-        // current one unless the document holds a number.
-        auto complete = paramTree.createCopy();
-        for (auto child : complete)
-            if (auto* p = parameters.getParameter(child["id"].toString()))
-                if (child.hasProperty("value") && ! isUsableNumber(child["value"]))
-                    child.setProperty("value", p->convertFrom0to1(p->getValue()), nullptr);
-        for (auto* parameter : getParameters())
-        {
-            auto* ranged = static_cast<juce::RangedAudioParameter*>(parameter);
-            if (! complete.getChildWithProperty("id", ranged->getParameterID()).isValid())
-                complete.appendChild(juce::ValueTree("PARAM", { { "id", ranged->getParameterID() },
-                                                                 { "value", ranged->convertFrom0to1(ranged->getValue()) } }),
-                                     nullptr);
-        }
-        parameters.replaceState(complete);
-    }
-
-    const auto sequenceTree = tree.getChildWithName(sequenceTreeTag);
-    if (sequenceTree.isValid())
-    {
-        const auto readRow = [&sequenceTree](const juce::String& id, std::array<std::atomic<float>, numSteps>& row) {
-            float values[numSteps] {};
-            const auto text = sequenceTree.getProperty(id).toString();
-            if (text.isNotEmpty())
-                if (const auto parsed = parseFlatJson(text); parsed.isArray())
-                    for (int i = 0; i < juce::jmin(numSteps, parsed.size()); ++i)
-                        values[i] = (float) finiteNumber(parsed[i], 0.0); // NaN would pass the render clamp
-            for (int i = 0; i < numSteps; ++i)
-                row[(size_t) i].store(values[i]);
-        };
-
-        for (int n = 0; n < numBlocks; ++n)
-        {
-            readRow(getSequenceXMLid(n, 0), xSequenceData[(size_t) n]);
-            readRow(getSequenceXMLid(n, 1), ySequenceData[(size_t) n]);
-        }
-        sequencesChanged = true;
-    }
-
-    const auto metadataTree = tree.getChildWithName(metadataTag);
-    if (metadataTree.isValid())
+    // Each piece the document holds is applied on its own; a missing piece changes nothing.
+    if (const auto paramTree = tree.getChildWithName(pluginStateTag); paramTree.isValid())
+        restoreParameters(paramTree);
+    if (const auto sequenceTree = tree.getChildWithName(sequenceTreeTag); sequenceTree.isValid())
+        restoreSequences(sequenceTree);
+    if (const auto metadataTree = tree.getChildWithName(metadataTag); metadataTree.isValid())
         presetsManager.setCurrentPresetName(
             metadataTree.getProperty(presetNamePropertyID, presetsManager.getCurrentPresetName()).toString());
-
     if (loadMidiMap)
+        restoreMidiMap(*element);
+    if (loadViewModes)
+        restoreViewModes(tree);
+}
+
+void QuorvaneAudioProcessor::restoreParameters(const juce::ValueTree& paramTree)
+{
+    // The value tree state would reset a parameter without a child to its default and take
+    // a NaN into the audio path: give every parameter a child with a finite value, its
+    // current one unless the document holds a number.
+    auto complete = paramTree.createCopy();
+    for (auto child : complete)
+        if (auto* p = parameters.getParameter(child["id"].toString()))
+            if (child.hasProperty("value") && ! isUsableNumber(child["value"]))
+                child.setProperty("value", p->convertFrom0to1(p->getValue()), nullptr);
+    for (auto* parameter : getParameters())
     {
-        for (const auto* child : element->getChildIterator())
+        auto* ranged = static_cast<juce::RangedAudioParameter*>(parameter);
+        if (! complete.getChildWithProperty("id", ranged->getParameterID()).isValid())
+            complete.appendChild(juce::ValueTree("PARAM", { { "id", ranged->getParameterID() },
+                                                             { "value", ranged->convertFrom0to1(ranged->getValue()) } }),
+                                 nullptr);
+    }
+    parameters.replaceState(complete);
+}
+
+void QuorvaneAudioProcessor::restoreSequences(const juce::ValueTree& sequenceTree)
+{
+    const auto readRow = [&sequenceTree](const juce::String& id, std::array<std::atomic<float>, numSteps>& row) {
+        float values[numSteps] {};
+        const auto text = sequenceTree.getProperty(id).toString();
+        if (text.isNotEmpty())
+            if (const auto parsed = parseFlatJson(text); parsed.isArray())
+                for (int i = 0; i < juce::jmin(numSteps, parsed.size()); ++i)
+                    values[i] = (float) finiteNumber(parsed[i], 0.0); // NaN would pass the render clamp
+        for (int i = 0; i < numSteps; ++i)
+            row[(size_t) i].store(values[i]);
+    };
+
+    for (int n = 0; n < numBlocks; ++n)
+    {
+        readRow(getSequenceXMLid(n, 0), xSequenceData[(size_t) n]);
+        readRow(getSequenceXMLid(n, 1), ySequenceData[(size_t) n]);
+    }
+    sequencesChanged = true;
+}
+
+void QuorvaneAudioProcessor::restoreMidiMap(const juce::XmlElement& document)
+{
+    for (const auto* child : document.getChildIterator())
+    {
+        if (child->getTagName().equalsIgnoreCase(quorvane::CCMapper::midiMapTag))
         {
-            if (child->getTagName().equalsIgnoreCase(quorvane::CCMapper::midiMapTag))
-            {
-                ccMapper.loadMapFromXml(*child);
-                break;
-            }
+            ccMapper.loadMapFromXml(*child);
+            return;
         }
     }
+}
 
-    if (loadViewModes)
+void QuorvaneAudioProcessor::restoreViewModes(const juce::ValueTree& tree)
+{
+    const auto text = tree.getProperty(viewModesPropertyID).toString();
+    if (text.isEmpty())
+        return;
+    if (const auto parsed = parseFlatJson(text); parsed.isArray())
     {
-        const auto text = tree.getProperty(viewModesPropertyID).toString();
-        if (text.isNotEmpty())
-        {
-            if (const auto parsed = parseFlatJson(text); parsed.isArray())
-            {
-                // A short array keeps the current modes of the blocks it does not name; a mode
-                // outside pad, X and Y sequence would index past the editor's views.
-                for (int i = 0; i < juce::jmin(numBlocks, parsed.size()); ++i)
-                    viewModes[i] = juce::jlimit(0, 2, (int) finiteNumber(parsed[i], 0.0));
-                viewModesChanged = true;
-            }
-        }
+        // A short array keeps the current modes of the blocks it does not name; a mode
+        // outside pad, X and Y sequence would index past the editor's views.
+        for (int i = 0; i < juce::jmin(numBlocks, parsed.size()); ++i)
+            viewModes[i] = juce::jlimit(0, numViewModes - 1, (int) finiteNumber(parsed[i], 0.0));
+        viewModesChanged = true;
     }
 }
 

@@ -7,6 +7,7 @@
 #include "processor/DCFilter.h"
 #include "processor/EffectBlock.h"
 #include "processor/OffsetPlayHead.h"
+#include "processor/OutputScope.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -123,9 +124,6 @@ public:
     std::vector<juce::String> xControlIDs, yControlIDs, fxTypeIDs, bypassIDs, xSeqActiveIDs, xSeqDivisionsIDs,
         xSeqStepsIDs, xSeqDirectionIDs, ySeqActiveIDs, ySeqDivisionsIDs, ySeqStepsIDs, ySeqDirectionIDs;
 
-    std::vector<std::atomic<float>*> xSeqDivisionsValues, xSeqStepsValues, xSeqDirectionValues, ySeqDivisionsValues,
-        ySeqStepsValues, ySeqDirectionValues;
-
     ParameterRamp inputGain, outputGain, dryWet;
     juce::AudioBuffer<float> dryBuffer { 2, 0 };
     std::unique_ptr<Quorvane::EffectChain> effectChain;
@@ -143,11 +141,14 @@ public:
     quorvane::CCMapper ccMapper { parameters };
 
     std::atomic<bool> sequencesChanged { false };
+    /** What each slot's square shows in the editor, kept with the state: 0 the pad, 1 the X
+        steps, 2 the Y steps. The editor names them (its block view's ViewMode). */
+    static constexpr int numViewModes = 3;
     int viewModes[numBlocks] {};
     std::atomic<bool> viewModesChanged { false };
     std::vector<bool> randomizerLocks = std::vector<bool>(numBlocks, false);
 
-    juce::AudioVisualiserComponent outputScope { 1 };
+    quorvane::OutputScope outputScope;
     juce::AudioBuffer<float> monoMixBuffer { 1, 0 };
 
     double currentSampleRate = 44100.0;
@@ -164,7 +165,7 @@ private:
     {
         float low = 0.0f, high = 0.0f;
         int count = 0;
-        void push(juce::AudioVisualiserComponent& scope, const float* samples, int n);
+        void push(quorvane::OutputScope& scope, const float* samples, int n);
     };
 
     void readInput(juce::AudioBuffer<float>& buffer, int numChannels, int n);
@@ -172,6 +173,16 @@ private:
     void renderPiece(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, juce::AudioPlayHead* head);
     void readProgramChange(const juce::MidiBuffer& midi) noexcept;
     void loadStartupPreset();
+    /** Makes the twelve parameters of slot n and the effect block that reads them. */
+    void addSlotParameters(int n);
+    /** Makes the input, output and dry/wet parameters. */
+    void addMasterParameters();
+
+    // The pieces of a state document, each applied on its own by restoreState.
+    void restoreParameters(const juce::ValueTree& parameterTree);
+    void restoreSequences(const juce::ValueTree& sequenceTree);
+    void restoreMidiMap(const juce::XmlElement& document);
+    void restoreViewModes(const juce::ValueTree& document);
 
     /** Polls for the audio thread's deferred MIDI work; the audio thread itself never posts
         messages, as posting takes a lock and may allocate. */

@@ -15,25 +15,14 @@ void Sequencer::perform(float* destination, int numSamples, juce::AudioPlayHead*
 
     if (playHead != nullptr)
     {
+        // A position without a time or a tempo reads as 0 and 120 BPM.
         if (const auto position = playHead->getPosition())
         {
-            positionInfo.resetToDefault();
-            positionInfo.timeInSamples = position->getTimeInSamples().orFallback(0);
-            positionInfo.bpm = position->getBpm().orFallback(120.0);
-            positionInfo.isPlaying = position->getIsPlaying();
-            positionInfo.isRecording = position->getIsRecording();
-            positionInfo.isLooping = position->getIsLooping();
-            if (const auto sig = position->getTimeSignature())
-            {
-                positionInfo.timeSigNumerator = sig->numerator;
-                positionInfo.timeSigDenominator = sig->denominator;
-            }
-            positionInfo.ppqPosition = position->getPpqPosition().orFallback(0.0);
-            positionInfo.ppqPositionOfLastBarStart = position->getPpqPositionOfLastBarStart().orFallback(0.0);
-            positionInfo.timeInSeconds = position->getTimeInSeconds().orFallback(0.0);
+            hostTime = position->getTimeInSamples().orFallback(0);
+            hostBpm = position->getBpm().orFallback(120.0);
         }
-        time = positionInfo.timeInSamples;
-        bpm = positionInfo.bpm;
+        time = hostTime;
+        bpm = hostBpm;
         if (time == 0)
             previousPosition = -1;
     }
@@ -54,13 +43,12 @@ void Sequencer::perform(float* destination, int numSamples, juce::AudioPlayHead*
     const juce::int64 cycle = samplesPerStep * numStepsNow;
     const double reciprocal = 1.0 / (double) samplesPerStep;
 
-    int position = 0;
     int stepIndex = 0;
     for (int i = 0; i < numSamples; ++i)
     {
         const juce::int64 p = time + i;
         const juce::int64 q = p < 1 ? 0 : p % cycle;
-        position = (int) ((double) q * reciprocal);
+        const int position = (int) ((double) q * reciprocal);
 
         if (direction == 1)
         {
@@ -81,7 +69,6 @@ void Sequencer::perform(float* destination, int numSamples, juce::AudioPlayHead*
         previousPosition = position;
     }
 
-    lastPosition = position;
     currentStep = stepIndex;
 }
 

@@ -18,10 +18,11 @@ public:
 
     int divisions = 16;
     int numSteps = 16;
-    int lastPosition = 0;
     int direction = 0;
     double sampleRate = 44100.0;
-    juce::AudioPlayHead::CurrentPositionInfo positionInfo;
+    // The host's time and tempo as read last; kept while the host gives no position.
+    juce::int64 hostTime = 0;
+    double hostBpm = 120.0;
     std::vector<float> steps;
     int previousPosition = -1;
     int currentStep = 0;

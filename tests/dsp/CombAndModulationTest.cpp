@@ -1,8 +1,6 @@
 // METALIZER's comb, CHORE without and with feedback, PHASED as a plain six-stage phaser.
 
-#include "dsp/processors/ChoreProcessor.h"
-#include "dsp/processors/DampMetalProcessor.h"
-#include "dsp/processors/PhasedProcessor.h"
+#include "dsp/EffectProcessors.h"
 #include "helpers/TestSupport.h"
 
 #include <gtest/gtest.h>

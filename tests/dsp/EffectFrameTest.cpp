@@ -1,6 +1,5 @@
 #include "dsp/EffectTypes.h"
-#include "dsp/processors/GainPanProcessor.h"
-#include "dsp/processors/PingPongProcessor.h"
+#include "dsp/EffectProcessors.h"
 #include "helpers/TestSupport.h"
 
 #include <gtest/gtest.h>

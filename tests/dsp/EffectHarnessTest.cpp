@@ -1,6 +1,7 @@
 // One harness every effect type passes: no allocation while rendering, bounded output under
-// stress, reset equals fresh, empty blocks change nothing, deselected effects keep their state,
-// silence in gives silence out after a prepare or a preset load.
+// stress, the input untouched at Y = 0 where Y blends it, reset equals fresh, empty blocks
+// change nothing, deselected effects keep their state, silence in gives silence out after a
+// prepare or a preset load.
 
 #include "dsp/EffectTypes.h"
 #include "helpers/AllocationGuard.h"
@@ -21,22 +22,23 @@ struct EffectCase
     int type;
     const char* name;
     float bound; // largest output magnitude for inputs within [-1, 1]
+    bool dryAtYZero = false; // Y is a dry/wet blend: at 0 the input passes bit for bit
 };
 
 // Inputs are at most full scale; each bound follows from the effect's gain structure.
 const EffectCase effectCases[] = {
-    { Quorvane::thru, "THRU", 1.0f },            // passes the input
+    { Quorvane::thru, "THRU", 1.0f, true },            // passes the input
     { Quorvane::panAmp, "PAN_AMP", 1.5f },       // level curve tops at 1.5, balance only attenuates
     // Left line holds the mono sum plus a fold (|.| <= 2), right line a fold (<= 1); linear reads
     // do not overshoot, wet <= 0.6: left (1 - w) + 2 w <= 1.6.
     { Quorvane::pingPong, "PING_PONG", 1.6f },
     // Line holds input + damped tanh (<= 2), the cubic read overshoots by at most 1.5: 0.5 (1 + 3).
     { Quorvane::metalizer, "METALIZER", 2.0f },
-    { Quorvane::ringTrasher, "RING_TRASHER", 1.0f }, // (1 - mix) x + mix sin(20 x) t, |t| <= 1
+    { Quorvane::ringTrasher, "RING_TRASHER", 1.0f, true }, // (1 - mix) x + mix sin(20 x) t, |t| <= 1
     // Feedback state <= 0.98, line <= 1.98, cubic read <= 1.5 x that: 0.5 (1 + 2.97).
     { Quorvane::chore, "CHORE", 2.0f },
     // A blend of the input and a linear read of past input.
-    { Quorvane::drilla, "DRILLA", 1.0f },
+    { Quorvane::drilla, "DRILLA", 1.0f, true },
     { Quorvane::peakEQ, "PEAK_EQ", 1.0f },       // ends in a tanh
     { Quorvane::notchEQ, "NOTCH_EQ", 1.0f },     // ends in a tanh
     // The low- and high-pass taps are not saturated themselves: the tanh holds the band state
@@ -50,10 +52,10 @@ const EffectCase effectCases[] = {
     // Echo line holds input + tanh (<= 2), the cubic read overshoots by at most 1.5: 0.5 (1 + 3).
     { Quorvane::botDelay, "BOT_DELAY", 2.0f },
     { Quorvane::lofi, "LOFI", 1.25f },           // the quantiser adds at most a quarter step (1/4 at Y = 0)
-    { Quorvane::verb, "VERB", 256.0f },          // sum of |wet impulse response| is about 198 at the longest decay
+    { Quorvane::verb, "VERB", 256.0f, true },          // sum of |wet impulse response| is about 198 at the longest decay
     // Two linear reads of the input weighted by sin + |cos| <= sqrt 2, blended with the input.
-    { Quorvane::pitcha, "PITCHA", 1.4143f },
-    { Quorvane::ring, "RING", 1.0f },            // x (1 + (h - 1) mix) with |h| <= 1, mix in [0, 1]
+    { Quorvane::pitcha, "PITCHA", 1.4143f, true },
+    { Quorvane::ring, "RING", 1.0f, true },            // x (1 + (h - 1) mix) with |h| <= 1, mix in [0, 1]
     // Chain input <= 1 + 0.97; the six sections' impulse response sums to at most 6.07 in
     // magnitude (a = 0.98): 0.5 (1 + 1.97 x 6.07).
     { Quorvane::phased, "PHASED", 6.5f },
@@ -166,6 +168,24 @@ TEST_P(EffectHarness, StressStaysFiniteAndBounded)
 
             ASSERT_TRUE(allFinite(buffer)) << c.name << " at " << rate;
             EXPECT_LE(peak(buffer), c.bound) << c.name << " at " << rate;
+        }
+    }
+}
+
+TEST(EffectHarnessColumns, DryBlendsPassTheInputBitForBitWhileYIsZero)
+{
+    for (const auto& c : effectCases)
+    {
+        if (! c.dryAtYZero)
+            continue;
+        for (float x : { 0.0f, 0.3f, 0.5f, 0.7f, 1.0f })
+        {
+            auto effect = Quorvane::createEffectProcessor(c.type);
+            effect->reset(48000.0, 512);
+            const auto input = makeNoise(48000, 0.9f, 4);
+            auto buffer = input;
+            processEffect(*effect, buffer, x, 0.0f);
+            EXPECT_TRUE(identical(buffer, input)) << c.name << " at X " << x;
         }
     }
 }

@@ -2,8 +2,7 @@
 // transparent, and the transparent start after a reset.
 
 #include "dsp/EffectTypes.h"
-#include "dsp/processors/NotchEQProcessor.h"
-#include "dsp/processors/PeakEQProcessor.h"
+#include "dsp/EffectProcessors.h"
 #include "helpers/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,7 @@
 // and Q, and cores that start at rest after a reset.
 
 #include "dsp/EffectTypes.h"
-#include "dsp/processors/HighpassProcessor.h"
-#include "dsp/processors/LowpassProcessor.h"
+#include "dsp/EffectProcessors.h"
 #include "helpers/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -5,15 +5,7 @@
 
 #include "dsp/EffectTypes.h"
 #include "dsp/KernelRuntime.h"
-#include "dsp/processors/BandpassProcessor.h"
-#include "dsp/processors/FoldProcessor.h"
-#include "dsp/processors/HighpassProcessor.h"
-#include "dsp/processors/LofiProcessor.h"
-#include "dsp/processors/LowpassProcessor.h"
-#include "dsp/processors/NotchEQProcessor.h"
-#include "dsp/processors/PeakEQProcessor.h"
-#include "dsp/processors/SaturateProcessor.h"
-#include "dsp/processors/ScreamoProcessor.h"
+#include "dsp/EffectProcessors.h"
 #include "helpers/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -90,7 +82,7 @@ void referenceFilter(Kind kind, const Inputs& in, double sr, Signal& outL, Signa
         const double r = std::pow(clampValue(resonance, 0.0, 1.0), 2.0);
         const double k1 = 0.00056 * fc <= 0.0 ? 0.1 : std::min(0.00056 * fc, 0.9) + 0.1;
         const double q = 2.0 * k1 * curve(r, 0.5, 6.0, 1.0);
-        const double g = std::tan(fc * 6.2831853071796 * safeDivide(0.5, sr));
+        const double g = std::tan(fc * twoPi * safeDivide(0.5, sr));
         const double d = safeDivide(1.0, q);
         const double k = 2.0 * d;
         const RefCoefficients co { g, safeDivide(1.0, 1.0 + g * k + g * g), k + g };
@@ -179,7 +171,7 @@ void referenceEqualiser(bool notch, const Inputs& in, double sr, Signal& outL, S
             h.gain = flushDenormal(h.gain + (gain - h.gain) * c);
 
             const double A = std::sqrt(h.gain);
-            const double w0 = safeDivide(6.2831853071796 * h.frequency, sr);
+            const double w0 = safeDivide(twoPi * h.frequency, sr);
             const double alpha = safeDivide(std::sin(w0) * 0.5, h.quality);
             const double beta = alpha * safeDivide(1.0, A);
             const double n = safeDivide(1.0, 1.0 + beta);

@@ -159,7 +159,7 @@ struct PlainBotDelay
             const double f = curve(y, 0.3, 0.8, 1.2);
             const double s = clampValue(curve(y, 0, 24, 1), -48, 48);
             const double wt = curve(1 - y, 60, 200, 1.5);
-            const double inc = (noteToHz(60 + s) - 261.625977) * safeDivide(-3.795, wt) * (1.0 / sr);
+            const double inc = (noteToHz(60 + s) - middleC) * safeDivide(-3.795, wt) * (1.0 / sr);
             double shifted[2];
             for (int ch = 0; ch < 2; ++ch)
                 shifted[ch] = std::tanh(heads[ch].read(shift[ch], inc, wt * sr * 0.001, c30, s == 0));
@@ -192,7 +192,8 @@ struct PlainPitcha
         {
             mix = flushDenormal(mix + (in[3][i] - mix) * c60);
             const double s = clampValue(curve(in[2][i], -12, 12, 1), -48, 48);
-            const double inc = (1.0 / sr) * (noteToHz(60 + s) - 261.625977) * -0.094875;
+            // The bot delay's order of the same product (-0.094875 is -3.795 / 40 exactly).
+            const double inc = (noteToHz(60 + s) - middleC) * safeDivide(-3.795, 40.0) * (1.0 / sr);
             for (int ch = 1; ch >= 0; --ch)
             {
                 const double y = heads[ch].read(line[ch], inc, 40 * sr * 0.001, c30, s == 0);

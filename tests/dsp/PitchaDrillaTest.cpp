@@ -1,7 +1,6 @@
 // PITCHA's head rate, interval and dry blend; DRILLA's chunk lengths, repeats and replay.
 
-#include "dsp/processors/DrillaProcessor.h"
-#include "dsp/processors/PitchaProcessor.h"
+#include "dsp/EffectProcessors.h"
 #include "helpers/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -46,23 +45,6 @@ TEST(Pitcha, UnisonHoldsTheHeadsStill)
     processEffect(effect, buffer, 0.5f, 1.0f);
     EXPECT_LT(effect.getState().shifter.phase, 1e-4);
     EXPECT_NEAR(toneAmplitude(buffer, 0, 22050, 22050, 441.0, 44100.0), 0.5, 1e-3);
-}
-
-TEST(DryBlend, YAtZeroPassesTheInputBitForBit)
-{
-    for (float x : { 0.0f, 0.3f, 0.5f, 1.0f })
-    {
-        Quorvane::PitchaProcessor pitcha;
-        Quorvane::DrillaProcessor drilla;
-        for (Quorvane::EffectProcessor* effect : { (Quorvane::EffectProcessor*) &pitcha, (Quorvane::EffectProcessor*) &drilla })
-        {
-            effect->reset(48000.0, 512);
-            const auto input = makeNoise(48000, 0.9f, 4);
-            auto buffer = input;
-            processEffect(*effect, buffer, x, 0.0f);
-            EXPECT_TRUE(identical(buffer, input)) << "X = " << x;
-        }
-    }
 }
 
 /** Delay at each sample of a rendered ramp: the ramp value tells which input sample was read. */

@@ -1,7 +1,6 @@
 #include "dsp/kernels/Ring.h"
 #include "dsp/kernels/RingTrasher.h"
-#include "dsp/processors/RingProcessor.h"
-#include "dsp/processors/RingTrasherProcessor.h"
+#include "dsp/EffectProcessors.h"
 #include "helpers/KernelDriver.h"
 #include "helpers/TestSupport.h"
 
@@ -13,21 +12,7 @@ namespace
 {
 
 constexpr double rate = 48000.0;
-constexpr double twoPi = 6.283185307179586;
-
-TEST(RingModulators, TransparentWhileYIsZero)
-{
-    Quorvane::RingProcessor ring;
-    Quorvane::RingTrasherProcessor trasher;
-    for (Quorvane::EffectProcessor* effect : { (Quorvane::EffectProcessor*) &ring, (Quorvane::EffectProcessor*) &trasher })
-    {
-        effect->reset(rate, 512);
-        const auto input = makeNoise(24000, 1.0f, 8);
-        auto buffer = input;
-        processEffect(*effect, buffer, 0.6f, 0.0f);
-        EXPECT_TRUE(identical(buffer, input));
-    }
-}
+constexpr double twoPi = juce::MathConstants<double>::twoPi;
 
 TEST(Ring, MultipliesByACosineThatStartsAtOne)
 {

@@ -1,5 +1,5 @@
 #include "dsp/kernels/Resynth.h"
-#include "dsp/processors/ResynthProcessor.h"
+#include "dsp/EffectProcessors.h"
 #include "helpers/KernelDriver.h"
 #include "helpers/TestSupport.h"
 
@@ -10,7 +10,7 @@ using namespace testing_support;
 namespace
 {
 
-constexpr double twoPi = 6.2831853071796;
+using Quorvane::twoPi; // the kernels' digits
 
 /** SPECTRE as it reads: every tap, pole and resonator worked out afresh each sample. */
 KernelOutput plainSpectre(const KernelSignals& in, double rate)

@@ -1,8 +1,7 @@
 // PING-PONG and BOT DELAY: tempo-synced delay times, the echo pattern, BOT DELAY's shifter,
 // frozen tails, and the tempo reaching them through the renderer.
 
-#include "dsp/processors/BotDelayProcessor.h"
-#include "dsp/processors/PingPongProcessor.h"
+#include "dsp/EffectProcessors.h"
 #include "helpers/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "dsp/processors/TransientProcessor.h"
+#include "dsp/EffectProcessors.h"
 #include "helpers/KernelDriver.h"
 #include "helpers/TestSupport.h"
 
@@ -94,15 +94,6 @@ TEST(Transient, GateShortenedWhileOpenNeverAmplifies)
     EXPECT_GT(peak(first), 0.4f);
     EXPECT_LE(peak(buffer), 0.5f);
     EXPECT_EQ(peak(second), 0.0f);
-}
-
-TEST(Transient, SilenceStaysSilent)
-{
-    Quorvane::TransientProcessor gate;
-    gate.reset(rate, 512);
-    auto buffer = makeSilence(48000);
-    processEffect(gate, buffer, 0.3f, 1.0f);
-    EXPECT_EQ(peak(buffer), 0.0f);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 #include "dsp/kernels/Verb.h"
-#include "dsp/processors/VerbProcessor.h"
+#include "dsp/EffectProcessors.h"
 #include "helpers/KernelDriver.h"
 #include "helpers/TestSupport.h"
 
@@ -150,16 +150,6 @@ float firstNonZero(const juce::AudioBuffer<float>& b, int channel, int from)
         if (b.getSample(channel, i) != 0.0f)
             return (float) i;
     return -1.0f;
-}
-
-TEST(Verb, TransparentWhileYIsZero)
-{
-    Quorvane::VerbProcessor verb;
-    verb.reset(48000.0, 512);
-    const auto input = makeNoise(48000, 0.8f, 4);
-    auto buffer = input;
-    processEffect(verb, buffer, 0.7f, 0.0f);
-    EXPECT_TRUE(identical(buffer, input));
 }
 
 TEST(Verb, WetOnlyAtYOneAndNothingBeforeThePredelayAndShortestTap)

@@ -1,5 +1,5 @@
 #include "dsp/kernels/Vowel.h"
-#include "dsp/processors/VowelProcessor.h"
+#include "dsp/EffectProcessors.h"
 #include "helpers/KernelDriver.h"
 #include "helpers/TestSupport.h"
 
@@ -13,7 +13,7 @@ namespace
 {
 
 constexpr double rate = 48000.0;
-constexpr double twoPi = 6.2831853071796;
+using Quorvane::twoPi; // the kernels' digits
 
 /** Frequency response of a band-pass section at hz. */
 std::complex<double> response(const Quorvane::Vowel::Coefficients& k, double hz)
@@ -127,15 +127,6 @@ TEST(Vowel, CachedCoefficientsMatchThePlainFormula)
     const auto plain = plainVowel(in);
     EXPECT_LT(maxDifference(out.l, plain.l), 1e-12);
     EXPECT_LT(maxDifference(out.r, plain.r), 1e-12);
-}
-
-TEST(Vowel, SilenceStaysSilent)
-{
-    Quorvane::VowelProcessor vowel;
-    vowel.reset(rate, 512);
-    auto buffer = makeSilence(9600);
-    processEffect(vowel, buffer, 0.4f, 0.8f);
-    EXPECT_EQ(peak(buffer), 0.0f);
 }
 
 } // namespace

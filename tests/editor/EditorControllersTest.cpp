@@ -333,7 +333,7 @@ TEST_F(RandomizerTest, LockButtonsWearTheirBlocksEffectColour)
         const auto colour = effects->colourOf(type);
         EXPECT_EQ(button.findColour(juce::TextButton::buttonOnColourId), colour) << n;
         EXPECT_EQ(button.findColour(juce::TextButton::textColourOffId), colour) << n;
-        EXPECT_EQ(button.findColour(juce::TextButton::buttonColourId), (*scheme)[16]) << n;
+        EXPECT_EQ(button.findColour(juce::TextButton::buttonColourId), (*scheme)[QuorvaneColorScheme::randomizerBody]) << n;
         EXPECT_EQ(button.findColour(juce::TextButton::textColourOnId), juce::Colours::black) << n;
     }
     EXPECT_NE(effects->colourOf(15), effects->colourOf(9));
@@ -402,7 +402,7 @@ TEST_F(PresetStripTest, MenuListsThePresetsAndLoadsTheChosenOne)
         EXPECT_EQ(item.itemID, texts.size());
         EXPECT_TRUE(item.isEnabled);
         EXPECT_FALSE(item.isTicked);
-        EXPECT_EQ(item.colour, item.text == "B" ? (*scheme)[3] : juce::Colour()) << item.text;
+        EXPECT_EQ(item.colour, item.text == "B" ? (*scheme)[QuorvaneColorScheme::presetItem] : juce::Colour()) << item.text;
     }
     EXPECT_EQ(texts, controller.getPresetNames());
 

@@ -518,3 +518,95 @@ TEST_F(EditorFixture, StepsTravelBothWaysWithinOneTick)
     EXPECT_EQ(xTable(1, 2), 0.75f);
 }
 } // namespace
+
+TEST_F(EditorFixture, ClickingTheEffectNameBypassesTheSlotAndGreysTheName)
+{
+    setParameter(*processor, "fx_type_ctl_3", 9.0f);
+    tick();
+    auto& name = meta(3).nameLabel;
+    const auto effectColour = block(3).blockColour;
+    const auto grey = juce::Colours::white.withMultipliedBrightness(0.8f);
+    ASSERT_EQ(name.findColour(juce::Label::backgroundColourId), effectColour);
+
+    for (const bool bypassed : { true, false })
+    {
+        mouse.click(name, name.getLocalBounds().getCentre());
+        tick();
+        EXPECT_EQ(value("bypass_3"), bypassed ? 1.0f : 0.0f);
+        EXPECT_EQ(name.findColour(juce::Label::backgroundColourId), bypassed ? grey : effectColour);
+        EXPECT_EQ(name.getText(), "LPF");
+    }
+    EXPECT_EQ(value("bypass_2"), 0.0f);
+}
+
+namespace
+{
+/** Counts a component's repaint requests, which JUCE hands to the component's cached image
+    (and on to its parent's). */
+struct RepaintCounter : juce::CachedComponentImage
+{
+    void paint(juce::Graphics&) override {}
+    bool invalidateAll() override { return ++count > 0; }
+    bool invalidate(const juce::Rectangle<int>&) override { return ++count > 0; }
+    void releaseResources() override {}
+    int count = 0;
+};
+} // namespace
+
+TEST_F(EditorFixture, TicksRepaintOnlyTheSlotsWhoseShownStateChanged)
+{
+    tick();
+    std::vector<RepaintCounter*> blocks, strips;
+    for (int n = 0; n < 6; ++n)
+    {
+        blocks.push_back(new RepaintCounter);
+        block(n).setCachedComponentImage(blocks.back());
+        strips.push_back(new RepaintCounter);
+        meta(n).setCachedComponentImage(strips.back());
+    }
+
+    auto& p = *processor;
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+        int block, strip; // the one block and the one strip that repaint, -1 for none
+    };
+    const Case cases[] = {
+        { "nothing", [] {}, -1, -1 },
+        { "audio playing with every sequencer off",
+          [&] {
+              juce::AudioBuffer<float> audio(2, 8192);
+              audio.clear();
+              testing_support::renderInBlocks(p, audio, 512);
+          },
+          -1, -1 },
+        { "the played step of a sequencer that is off",
+          [&] { for (auto& s : p.xCurrentSteps) s = 7; }, -1, -1 },
+        { "a sequencer switched on", [&] { setParameter(p, "x_seq_active_2", 1.0f); }, 2, 2 },
+        { "the played step of a sequencer that is on", [&] { p.xCurrentSteps[2] = 3; }, 2, -1 },
+        { "an effect", [&] { setParameter(p, "fx_type_ctl_4", 15.0f); }, 4, 4 },
+        { "a bypass", [&] { setParameter(p, "bypass_1", 1.0f); }, -1, 1 },
+        { "a pad", [&] { setParameter(p, "y_ctl_5", 0.5f); }, 5, -1 },
+        { "a view", [&] { p.viewModes[0] = 2; p.viewModesChanged = true; }, 0, 0 },
+        { "a length shown", [&] { setParameter(p, "y_seq_steps_0", 5.0f); }, 0, -1 },
+        { "a length not shown", [&] { setParameter(p, "x_seq_steps_0", 5.0f); }, -1, -1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        for (auto* counter : blocks)
+            counter->count = 0;
+        for (auto* counter : strips)
+            counter->count = 0;
+        c.change();
+        pumpMessages(); // parameter listeners may answer asynchronously
+        tick();
+        for (int n = 0; n < 6; ++n)
+        {
+            EXPECT_EQ(blocks[(size_t) n]->count > 0, n == c.block) << "block " << n;
+            EXPECT_EQ(strips[(size_t) n]->count > 0, n == c.strip) << "strip " << n;
+        }
+    }
+}

@@ -1,4 +1,5 @@
 #include "helpers/EditorTestSupport.h"
+#include "helpers/GuiTestSupport.h"
 #include "helpers/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -294,4 +295,65 @@ TEST_F(EditorShell, reopeningKeepsLocksAndReleasesEverything)
     juce::SharedResourcePointer<QuorvaneColorScheme> scheme;
     EXPECT_EQ(scheme.getReferenceCount(), 1);
     EXPECT_EQ(dynamic_cast<tosk::gui::VSLookAndFeel*>(&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
+}
+
+TEST_F(EditorShell, anEditorKeepsItsLookAfterAnotherInstancesEditorCloses)
+{
+    testing_support::CleanPresetsFolder presets;
+    QuorvaneAudioProcessor first, second;
+    ASSERT_TRUE(first.saveCurrentStateAsDefault()); // a preset, so that the presets menu opens
+    ScopedEditor kept(first);
+    {
+        ScopedEditor closing(second);
+        closing.main().timerCallback();
+    }
+    auto& main = kept.main();
+    auto& look = main.getLookAndFeel();
+    ASSERT_NE(dynamic_cast<tosk::gui::VSLookAndFeel*>(&look), nullptr);
+    EXPECT_EQ(dynamic_cast<tosk::gui::VSLookAndFeel*>(&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
+
+    // Texts keep the editor's typeface.
+    auto& name = main.getEffectChain().metaComponents[0]->nameLabel;
+    EXPECT_EQ(look.getLabelFont(name).getTypefaceName(), "Orbitron");
+    EXPECT_EQ(look.getPopupMenuFont().getTypefaceName(), "Orbitron");
+
+    const auto openMenu = [](const std::function<void()>& open) -> juce::Component* {
+        open();
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* window = desktop.getComponent(i); window->getName() == "menu")
+                return window;
+        return nullptr;
+    };
+    auto& block = *main.getEffectChain().blocks[2];
+    const auto rightClickOnBlock = [&block] {
+        const juce::Point<float> at { 20.0f, 20.0f };
+        const auto now = juce::Time::getCurrentTime();
+        block.mouseDown(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at,
+                                         testing_support::MouseDriver::rightButton(),
+                                         juce::MouseInputSource::defaultPressure,
+                                         juce::MouseInputSource::defaultOrientation,
+                                         juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                                         juce::MouseInputSource::defaultTiltY, &block, &block, now, at, now, 1, false));
+    };
+
+    struct Case
+    {
+        const char* menu;
+        std::function<void()> open;
+    };
+    const Case cases[] = {
+        { "presets", [&] { testing_support::click(main.getFooter().presetNameButton); } },
+        { "configuration", [&] { testing_support::click(*main.getFooter().menuButton); } },
+        { "block", rightClickOnBlock },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.menu);
+        auto* window = openMenu(c.open);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(&window->getLookAndFeel(), &look);
+        juce::PopupMenu::dismissAllActiveMenus();
+        testing_support::pumpMessages();
+    }
 }

@@ -62,17 +62,38 @@ TEST_F(BlockFixture, LayoutAtDesignWidth)
     EXPECT_FALSE(x.knobs[0]->isVisible());
 }
 
-TEST_F(BlockFixture, TinyBlocksKeepNonNegativeSizes)
+TEST_F(BlockFixture, TinyBlocksCollapseWithoutNegativeSizes)
 {
-    for (int w : { 0, 4, 12, 30 })
+    // Below 5 pixels there is no pad; the steps and controls shrink to nothing, in place.
+    struct Case
     {
-        block.setSize(w, w);
-        EXPECT_GE(block.getXYArea().getWidth(), 0.0f) << w;
-        EXPECT_GE(block.getStepArea().getWidth(), 0) << w;
-        EXPECT_GE(block.xSequencerControls.knobs[0]->getWidth(), 0) << w;
-        EXPECT_GE(block.xSequencerControls.knobs[0]->getHeight(), 0) << w;
+        int width;
+        Rect pad, xy, steps, step0, leftArea, value0, knob0, direction;
+    };
+    const Case cases[] = {
+        { 0, {}, { 8, 8, 0, 0 }, { 4, 4, 0, 0 }, { 5, 4, 0, 0 }, { 6, 10, 0, 0 }, { 6, 26, 0, 0 }, { 8, 28, 0, 0 },
+          { 6, 0, 0, 20 } },
+        { 4, {}, { 8, 8, 0, 0 }, { 4, 4, 0, 0 }, { 5, 4, 0, 0 }, { 6, 10, 0, 0 }, { 6, 26, 0, 0 }, { 8, 28, 0, 0 },
+          { 6, 0, 0, 20 } },
+        { 12, { 2, 2, 8, 8 }, { 10, 10, 0, 0 }, { 4, 4, 4, 2 }, { 7, 4, 0, 2 }, { 6, 12, 0, 0 }, { 6, 28, 0, 0 },
+          { 8, 30, 0, 0 }, { 6, 2, 0, 20 } },
+        { 30, { 2, 2, 26, 26 }, { 10, 10, 10, 10 }, { 4, 4, 22, 11 }, { 8, 4, 0, 11 }, { 6, 21, 7, 0 },
+          { 6, 37, 3, 0 }, { 11, 39, 0, 0 }, { 6, 13, 7, 20 } },
+    };
+    auto& x = block.xSequencerControls;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.width);
+        block.setSize(c.width, c.width);
+        EXPECT_EQ(block.getPadBounds(), c.pad);
+        EXPECT_EQ(block.getXYArea().toNearestInt(), c.xy);
+        EXPECT_EQ(block.getStepArea(), c.steps);
+        EXPECT_EQ(block.getStepBounds(0), c.step0);
+        EXPECT_EQ(block.getLeftControlsArea(), c.leftArea);
+        EXPECT_EQ(x.valueLabels[0]->getBounds(), c.value0);
+        EXPECT_EQ(x.knobs[0]->getBounds(), c.knob0);
+        EXPECT_EQ(x.directionButton.getBounds(), c.direction);
     }
-    EXPECT_TRUE(block.getPadBounds().isEmpty() || block.getWidth() >= 5);
 }
 
 TEST_F(BlockFixture, SequenceBarsShowCountBeatAndPlayedStep)
@@ -90,8 +111,8 @@ TEST_F(BlockFixture, SequenceBarsShowCountBeatAndPlayedStep)
         const auto r = block.getStepBounds(step);
         return pixel(r.getCentreX(), r.getBottom() - 2);
     };
-    const auto grey = (*scheme)[8];
-    const auto highlight = colour.withMultipliedBrightness(0.5f).overlaidWith((*scheme)[6]);
+    const auto grey = (*scheme)[QuorvaneColorScheme::idleStep];
+    const auto highlight = colour.withMultipliedBrightness(0.5f).overlaidWith((*scheme)[QuorvaneColorScheme::playedStep]);
 
     EXPECT_EQ(barPixel(0), colour);                                   // on the beat, in use
     EXPECT_EQ(barPixel(1), colour.withMultipliedBrightness(0.5f));    // off the beat, in use
@@ -102,7 +123,7 @@ TEST_F(BlockFixture, SequenceBarsShowCountBeatAndPlayedStep)
     // Half a bar: the track shows above it.
     const auto half = block.getStepBounds(3);
     EXPECT_TRUE(near(pixel(half.getCentreX(), half.getY() + 2),
-                     (*scheme)[5].overlaidWith((*scheme)[7].withAlpha((juce::uint8) 0x20))));
+                     (*scheme)[QuorvaneColorScheme::padBackground].overlaidWith((*scheme)[QuorvaneColorScheme::stepTrack].withAlpha((juce::uint8) 0x20))));
 
     // A stopped sequence is grey and marks no step.
     block.xActive = false;
@@ -284,9 +305,9 @@ TEST_F(MetaFixture, OneTabWearsTheBlockColour)
         for (int tab = 0; tab < 3; ++tab)
         {
             const bool shown = tab == mode;
-            EXPECT_EQ(underline(tab), shown ? juce::Colours::teal : (*scheme)[12]) << mode << " " << tab;
+            EXPECT_EQ(underline(tab), shown ? juce::Colours::teal : (*scheme)[QuorvaneColorScheme::tabUnderline]) << mode << " " << tab;
             EXPECT_EQ(meta.tabLabels[(size_t) tab]->findColour(juce::Label::textColourId),
-                      shown ? juce::Colours::teal : (*scheme)[2]);
+                      shown ? juce::Colours::teal : (*scheme)[QuorvaneColorScheme::text]);
         }
     }
 }

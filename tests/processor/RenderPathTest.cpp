@@ -123,6 +123,47 @@ TEST(RenderPath, LongHostBlocksRenderLikePieces)
     EXPECT_TRUE(identical(a, b));
 }
 
+TEST(RenderPath, PreparedAgainAtANewRateRendersLikeAFreshProcessor)
+{
+    // Nothing of the first rate may linger: delay lines, reverb tanks, filter and smoother
+    // states, the DC blocker, the sequencers. The master controls stay at unity and fully wet:
+    // a fresh processor glides to other values from there by design, a prepared one does not.
+    const auto setUp = [](QuorvaneAudioProcessor& p) {
+        // ping-pong, chorus, chunk looper, low-pass, pitch shifter, reverb
+        const float types[] = { 2.0f, 5.0f, 6.0f, 9.0f, 16.0f, 15.0f };
+        for (int n = 0; n < 6; ++n)
+        {
+            const juce::String slot(n);
+            setParameter(p, "fx_type_ctl_" + slot, types[n]);
+            setParameter(p, "x_ctl_" + slot, 0.2f + 0.1f * (float) n);
+            setParameter(p, "y_ctl_" + slot, 0.7f);
+        }
+        setParameter(p, "x_seq_active_3", 1.0f);
+        for (int k = 0; k < 16; ++k)
+            p.xSequenceData[3][(size_t) k] = (float) (k % 4) / 3.0f;
+    };
+
+    FakePlayHead usedHead, freshHead;
+    auto used = makePreparedProcessor(44100.0, 512, &usedHead);
+    setUp(*used);
+    auto before = makeNoise(44100, 1.0f, 7);
+    renderInBlocks(*used, before, 512, &usedHead);
+    used->setRateAndBufferSizeDetails(96000.0, 256);
+    used->prepareToPlay(96000.0, 256);
+
+    auto fresh = std::make_unique<QuorvaneAudioProcessor>();
+    setUp(*fresh);
+    fresh->setPlayHead(&freshHead);
+    fresh->setRateAndBufferSizeDetails(96000.0, 256);
+    fresh->prepareToPlay(96000.0, 256);
+
+    auto a = makeNoise(96000);
+    auto b = a;
+    renderInBlocks(*used, a, 256, &usedHead);
+    renderInBlocks(*fresh, b, 256, &freshHead);
+    EXPECT_TRUE(identical(a, b));
+}
+
 TEST(RenderPath, PublishesPlayedStepsAndDisplaysOutput)
 {
     FakePlayHead head;

@@ -65,6 +65,23 @@ TEST(Sequencer, PositionsFollowHostTime)
     }
 }
 
+TEST(Sequencer, AStoppedTransportIsPlacedByItsPositionAlone)
+{
+    // The playing flag is not read: a stopped host that holds its position gets the same
+    // samples block after block, the same as a playing host at that position.
+    SequencerFixture playing(44100.0, 16, 16, 0), stopped(44100.0, 16, 16, 0);
+    stopped.head.playing = false;
+    const juce::int64 held = 5000; // the block crosses the step boundary at 5512
+    const auto reference = playing.run(held, 1024);
+    ASSERT_FLOAT_EQ(reference[511], 0.1f);
+    ASSERT_FLOAT_EQ(reference[512], 0.2f);
+    for (int block = 0; block < 3; ++block)
+    {
+        EXPECT_EQ(stopped.run(held, 1024), reference) << "block " << block;
+        EXPECT_EQ(stopped.sequencer.currentStep, 1);
+    }
+}
+
 TEST(Sequencer, RandomDirectionDrawsOncePerPosition)
 {
     SequencerFixture f(44100.0, 16, 2, 2);

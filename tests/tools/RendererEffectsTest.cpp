@@ -12,7 +12,7 @@ namespace
 {
 
 constexpr double rate = 48000.0;
-constexpr double twoPi = 6.283185307179586;
+constexpr double twoPi = juce::MathConstants<double>::twoPi;
 
 /** Renders input through the renderer with block 1 set to the effect type and the given --set arguments. */
 juce::AudioBuffer<float> render(const juce::AudioBuffer<float>& input, int type, const juce::StringArray& sets)
@@ -27,20 +27,6 @@ juce::AudioBuffer<float> render(const juce::AudioBuffer<float>& input, int type,
     const auto r = runRenderTool(args);
     EXPECT_EQ(r.exitCode, 0) << r.output;
     return readWav(out.getFile()).buffer;
-}
-
-/** Power of one frequency in a channel (Goertzel). */
-double powerAt(const juce::AudioBuffer<float>& b, double hz, int start, int length)
-{
-    const double w = twoPi * hz / rate, coefficient = 2.0 * std::cos(w);
-    double s1 = 0.0, s2 = 0.0;
-    for (int i = start; i < start + length; ++i)
-    {
-        const double s = b.getSample(0, i) + coefficient * s1 - s2;
-        s2 = s1;
-        s1 = s;
-    }
-    return s1 * s1 + s2 * s2 - coefficient * s1 * s2;
 }
 
 TEST(RendererEffects, RingMultipliesByTheCarrier)
@@ -107,9 +93,10 @@ TEST(RendererEffects, SpectreRingsOnTheHarmonicsOfItsFundamental)
     for (int i = 0; i < out.getNumSamples(); ++i)
         ASSERT_NEAR(out.getSample(0, i), out.getSample(1, i), 1e-5f) << i;
 
-    // X = 0: harmonics of 65.4 Hz stand far above the frequencies between them.
+    // X = 0: harmonics of 65.4 Hz stand far above the frequencies between them (10 dB).
+    const auto level = [&out](double hz) { return toneAmplitude(out, 0, 48000, 48000, hz, rate); };
     for (int k = 2; k <= 4; ++k)
-        EXPECT_GT(powerAt(out, 65.406 * k, 48000, 48000), 10.0 * powerAt(out, 65.406 * (k + 0.5), 48000, 48000)) << k;
+        EXPECT_GT(level(65.406 * k), std::sqrt(10.0) * level(65.406 * (k + 0.5))) << k;
 }
 
 } // namespace

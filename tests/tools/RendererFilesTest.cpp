@@ -243,8 +243,8 @@ TEST_F(RendererFiles, SixteenBitsAreDitheredWithinTheFloatRender)
     juce::AudioBuffer<float> input(2, 48000);
     for (int i = 0; i < input.getNumSamples(); ++i)
     {
-        input.setSample(0, i, 0.95f * (float) std::sin(6.283185307179586 * 440.0 * i / rate));
-        input.setSample(1, i, 0.4f / 32768.0f * (float) std::sin(6.283185307179586 * 1000.0 * i / rate));
+        input.setSample(0, i, 0.95f * (float) std::sin(juce::MathConstants<double>::twoPi * 440.0 * i / rate));
+        input.setSample(1, i, 0.4f / 32768.0f * (float) std::sin(juce::MathConstants<double>::twoPi * 1000.0 * i / rate));
     }
     ASSERT_TRUE(writeWav(file("in.wav"), input, rate));
     for (const char* bits : { "16", "32f" })
@@ -513,7 +513,7 @@ TEST_F(RendererFiles, HostileInputsRenderWhatTheyHoldAndSaySo)
     juce::AudioBuffer<float> four(4, 3000);
     for (int c = 0; c < 4; ++c)
         for (int i = 0; i < 3000; ++i)
-            four.setSample(c, i, 0.5f * (float) std::sin(6.283185307179586 * (500.0 + 1000.0 * c) * i / 44100.0));
+            four.setSample(c, i, 0.5f * (float) std::sin(juce::MathConstants<double>::twoPi * (500.0 + 1000.0 * c) * i / 44100.0));
     ASSERT_TRUE(writeWav(file("four.wav"), four, 44100.0));
 
     struct Case { const char* input; int frames; const char* warning; };

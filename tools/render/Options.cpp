@@ -2,6 +2,9 @@
 
 #include "Console.h"
 
+#include "editor/MainComponent.h"
+#include "processor/PluginProcessor.h"
+
 #include <cmath>
 #include <cstdlib>
 
@@ -22,6 +25,14 @@ bool parseNumber(const juce::String& text, double& value)
 namespace
 {
 
+// The limits of the options, from what the processor and the editor hold.
+constexpr int lastBlock = QuorvaneAudioProcessor::numBlocks - 1;
+constexpr int maxStepValues = QuorvaneAudioProcessor::numSteps;
+constexpr int minEditorWidth = MainComponent::designWidth / 4; // the window's own minimum
+constexpr int maxEditorWidth = MainComponent::designWidth * 8;
+static_assert(lastBlock == 5 && maxStepValues == 16 && minEditorWidth == 245 && maxEditorWidth == 7840,
+              "the usage text and the README give these numbers");
+
 /** A whole number in [low, high], or the error message. */
 int parseWholeNumber(const juce::String& text, int low, int high, const juce::String& message)
 {
@@ -40,7 +51,8 @@ StepsOption parseSteps(const juce::String& text)
         fail("bad step syntax '" + text + "' (expected N:AXIS=v0,v1,...)");
 
     StepsOption steps;
-    steps.block = parseWholeNumber(text.substring(0, colon), 0, 5, "bad step syntax '" + text + "': block must be 0..5");
+    steps.block = parseWholeNumber(text.substring(0, colon), 0, lastBlock,
+                                   "bad step syntax '" + text + "': block must be 0.." + juce::String(lastBlock));
 
     const auto axis = text.substring(colon + 1, equals).trim().toLowerCase();
     if (axis != "x" && axis != "y")
@@ -48,8 +60,8 @@ StepsOption parseSteps(const juce::String& text)
     steps.axis = axis == "x" ? 0 : 1;
 
     const auto values = juce::StringArray::fromTokens(text.substring(equals + 1), ",", "");
-    if (values.isEmpty() || values.size() > 16)
-        fail("bad step syntax '" + text + "': give 1 to 16 values");
+    if (values.isEmpty() || values.size() > maxStepValues)
+        fail("bad step syntax '" + text + "': give 1 to " + juce::String(maxStepValues) + " values");
     for (const auto& v : values)
     {
         double value = 0.0;
@@ -136,7 +148,9 @@ const OptionSpec optionTable[] = {
       "width of that window, 245..7840 pixels (default 980; the height\n"
       "follows the 980 x 600 design ratio)",
       [](Options& o, const juce::String& v) {
-          o.editorWidth = parseWholeNumber(v, 245, 7840, "bad --editor-width value (expected a whole number from 245 to 7840)");
+          o.editorWidth = parseWholeNumber(v, minEditorWidth, maxEditorWidth,
+                                           "bad --editor-width value (expected a whole number from "
+                                               + juce::String(minEditorWidth) + " to " + juce::String(maxEditorWidth) + ")");
       } },
     { "--output-dir", "-o", "DIR",
       "render each INPUT (a directory: each audio file in it) to\n"

@@ -20,11 +20,6 @@ void State::reset()
 
 namespace
 {
-    double delayTarget(double x, double beatMs, double sampleRate) noexcept
-    {
-        return sampleRate * 0.001 * tempoDivisionMs(roundHalfAway(curve(x, 1.0, 11.0, 1.0)), beatMs);
-    }
-
     double windowMs(double y) noexcept { return curve(1.0 - y, 60.0, 200.0, 1.5); }
 
     // With resting set, X and Y are constant over the block and the delay and window
@@ -53,7 +48,7 @@ namespace
                 if (x[i] != delayOf)
                 {
                     delayOf = x[i];
-                    target = delayTarget(delayOf, beatMs, s.sr);
+                    target = tempoDelaySamples(delayOf, beatMs, s.sr);
                 }
                 delayTime = smooth(delayTime, target, c20);
             }
@@ -66,7 +61,7 @@ namespace
                 feedback = curve(depthOf, 0.3, 0.8, 1.2);
                 const double semitones = clampValue(curve(depthOf, 0.0, 24.0, 1.0), -48.0, 48.0);
                 const double ms = windowMs(depthOf);
-                increment = (noteToHz(60.0 + semitones) - 261.625977) * safeDivide(-3.795, ms) * s.inverseRate;
+                increment = TwoHeadShifter::increment(semitones, ms, s.inverseRate);
                 windowTarget = ms * s.sr * 0.001;
                 zeroInterval = semitones == 0.0;
             }
@@ -99,7 +94,7 @@ void State::process(const double* const* in, double* const* out, int n)
     const double* y = block.y;
 
     if (block.controlsConstant()
-        && smooth(delayTime, delayTarget(x[0], beatMs, sr), c20) == delayTime
+        && smooth(delayTime, tempoDelaySamples(x[0], beatMs, sr), c20) == delayTime
         && smooth(shifter.window, windowMs(y[0]) * sr * 0.001, c30) == shifter.window)
         render<true>(*this, block, c20, c30, beatMs);
     else

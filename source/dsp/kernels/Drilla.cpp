@@ -7,18 +7,6 @@
 namespace Quorvane::Drilla
 {
 
-double chunkLengthMs(double k, double beatMs) noexcept
-{
-    if (k >= 7.0) return beatMs;
-    if (k >= 6.0) return 0.5 * beatMs;
-    if (k >= 5.0) return 0.25 * beatMs;
-    if (k >= 4.0) return 0.125 * beatMs;
-    if (k >= 3.0) return 0.0625 * beatMs;
-    if (k >= 2.0) return 0.03125 * beatMs;
-    if (k >= 1.0) return 0.015625 * beatMs;
-    return 0.0;
-}
-
 void State::reset()
 {
     mix = 0.0;

@@ -32,7 +32,4 @@ struct State : KernelState
     void process(const double* const* in, double* const* out, int n);
 };
 
-/** Chunk length in milliseconds for the division index k = round(6 X + 1). */
-double chunkLengthMs(double k, double beatMs) noexcept;
-
 } // namespace Quorvane::Drilla

@@ -16,7 +16,7 @@ void Controls::updateCoefficients(double fc) noexcept
     // The cutoff's half angle stays below a quarter turn, where tan() turns negative and the
     // filter unstable: at rates below 22 kHz the top cutoffs sit at Nyquist instead.
     if (fc != coefficientsFc)
-        c.g = tanScalar(std::min(fc * 6.2831853071796 * halfPeriod, 0.499 * 3.14159265358979));
+        c.g = tanScalar(std::min(fc * twoPi * halfPeriod, 0.499 * 3.14159265358979));
     coefficientsFc = fc;
     coefficientsResonance = resonance;
 

@@ -95,7 +95,7 @@ private:
         if (frequency != trigFrequency)
         {
             trigFrequency = frequency;
-            const Double2 trig = sinCos(safeDivide(6.2831853071796 * frequency, sr));
+            const Double2 trig = sinCos(safeDivide(twoPi * frequency, sr));
             sinW0 = trig[0];
             cosW0 = trig[1];
         }

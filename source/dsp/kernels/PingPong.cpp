@@ -18,11 +18,6 @@ void State::reset()
 
 namespace
 {
-    double delayTarget(double x, double beatMs, double sampleRate) noexcept
-    {
-        return sampleRate * 0.001 * tempoDivisionMs(roundHalfAway(curve(x, 1.0, 11.0, 1.0)), beatMs);
-    }
-
     // With resting set, X and Y are constant over the block and both smoothers sit on their
     // fixed points, so the depth and the delay time are the same for every sample.
     template <bool resting>
@@ -51,7 +46,7 @@ namespace
                 if (x[i] != targetOf)
                 {
                     targetOf = x[i];
-                    target = delayTarget(targetOf, beatMs, s.sr);
+                    target = tempoDelaySamples(targetOf, beatMs, s.sr);
                 }
                 delayTime = smooth(delayTime, target, c);
             }
@@ -87,7 +82,7 @@ void State::process(const double* const* in, double* const* out, int n)
     const double* y = block.y;
 
     if (block.controlsConstant() && smooth(depth, y[0], c) == depth
-        && smooth(delayTime, delayTarget(x[0], beatMs, sr), c) == delayTime)
+        && smooth(delayTime, tempoDelaySamples(x[0], beatMs, sr), c) == delayTime)
         render<true>(*this, block, c, beatMs);
     else
         render<false>(*this, block, c, beatMs);

@@ -16,6 +16,8 @@ void State::reset()
 
 namespace
 {
+    constexpr double windowMs = 40.0; // what the heads sweep
+
     // With resting set, X and Y are constant over the block and the mix and window smoothers
     // sit on their fixed points.
     template <bool resting>
@@ -23,7 +25,7 @@ namespace
     {
         const double* x = b.x;
         const double* y = b.y;
-        const double windowTarget = 40.0 * s.sr * 0.001;
+        const double windowTarget = windowMs * s.sr * 0.001;
 
         // Histories live in registers during the block: the line writes could alias them.
         double mix = s.mix;
@@ -43,7 +45,7 @@ namespace
             {
                 intervalOf = x[i];
                 const double semitones = clampValue(curve(intervalOf, -12.0, 12.0, 1.0), -48.0, 48.0);
-                increment = s.inverseRate * (noteToHz(60.0 + semitones) - 261.625977) * -0.094875;
+                increment = TwoHeadShifter::increment(semitones, windowMs, s.inverseRate);
                 zeroInterval = semitones == 0.0;
             }
 

@@ -11,9 +11,6 @@ namespace
 {
     double targetFundamental(double x) noexcept { return noteToHz(curve(x, 36.0, 59.0, 1.0)); }
 
-    // flushDenormal in the form the compiler vectorises (the same values).
-    inline double flushed(double v) noexcept { return std::abs(v) < 0x1p-1021 ? 0.0 : v; }
-
     constexpr int chunkLength = 64;
 } // namespace
 
@@ -82,7 +79,7 @@ double State::resonate(const double* taps) noexcept
 void State::process(const double* const* in, double* const* out, int n)
 {
     const double c = slideCoefficient(20.0, sr);
-    const double omega = safeDivide(6.2831853071796, sr);
+    const double omega = safeDivide(twoPi, sr);
     const double msToSamples = sr * 0.001;
 
     for (int start = 0; start < n; start += chunkLength)

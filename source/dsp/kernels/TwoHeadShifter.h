@@ -24,6 +24,15 @@ struct TwoHeadShifter
         window = 0.0;
     }
 
+    /** Head rate (cycles per sample) that shifts the pitch by semitones while the heads sweep
+        a window of windowMs. One order of the product for both shifters: PITCHA's former
+        order (rate first) gave results that differ in the last bits (below 1e-10 of full
+        scale at the output). */
+    static double increment(double semitones, double windowMs, double inverseRate) noexcept
+    {
+        return (noteToHz(60.0 + semitones) - middleC) * safeDivide(-3.795, windowMs) * inverseRate;
+    }
+
     /** One smoothing step of the window length towards target samples. */
     void glideWindow(double target, double coefficient) noexcept { window = smooth(window, target, coefficient); }
 

@@ -35,9 +35,6 @@ namespace
     // becomes plain array arithmetic on the lines themselves.
     constexpr int chunkLength = 64; // shorter than the shortest tap (107 samples)
 
-    // flushDenormal in the form the compiler vectorises (the same values).
-    inline double flushed(double v) noexcept { return std::abs(v) < 0x1p-1021 ? 0.0 : v; }
-
     /** One input diffuser: an allpass writing w = in - k d and passing d + k w. What
         recirculates is flushed, so a dying tail ends in exact zeros rather than denormals. */
     void diffuse(Delay& line, int64_t tap, double k, double* v, int m) noexcept

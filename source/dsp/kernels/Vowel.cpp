@@ -17,7 +17,7 @@ const double formantTable[numVowels][numFormants] = {
 
 Tuning tuningFor(double frequency, double sampleRate) noexcept
 {
-    const double w0 = safeDivide(6.2831853071796 * frequency, sampleRate);
+    const double w0 = safeDivide(twoPi * frequency, sampleRate);
     return { std::sin(w0), std::cos(w0) };
 }
 

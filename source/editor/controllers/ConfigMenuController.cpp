@@ -1,6 +1,6 @@
 #include "editor/controllers/ConfigMenuController.h"
 
-#include "editor/controllers/ParameterGesture.h"
+#include "persistence/ParameterGesture.h"
 #include "persistence/XmlFiles.h"
 
 namespace
@@ -76,14 +76,16 @@ void ConfigMenuController::buttonClicked(juce::Button* clicked)
 
     // No modal loop (plug-ins must not run one): the result arrives once the menu has closed,
     // so a file dialog never opens on top of it. The editor may be gone by then.
-    createMenu().showMenuAsync(juce::PopupMenu::Options()
-                                   .withTargetComponent(button)
-                                   .withMinimumWidth(80)
-                                   .withStandardItemHeight(16),
-                               [weakThis = juce::WeakReference<ConfigMenuController>(this)](int result) {
-                                   if (weakThis != nullptr)
-                                       weakThis->menuItemChosen(result);
-                               });
+    auto menu = createMenu();
+    menu.setLookAndFeel(&button->getLookAndFeel()); // the editor's look, not the global one
+    menu.showMenuAsync(juce::PopupMenu::Options()
+                           .withTargetComponent(button)
+                           .withMinimumWidth(80)
+                           .withStandardItemHeight(16),
+                       [weakThis = juce::WeakReference<ConfigMenuController>(this)](int result) {
+                           if (weakThis != nullptr)
+                               weakThis->menuItemChosen(result);
+                       });
 }
 
 FileDialogs::FileCallback

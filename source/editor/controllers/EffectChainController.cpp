@@ -1,10 +1,11 @@
 #include "editor/controllers/EffectChainController.h"
 
-#include "editor/controllers/ParameterGesture.h"
+#include "persistence/ParameterGesture.h"
 
 namespace
 {
     constexpr int numBlocks = EffectChainView::numBlocks;
+    static_assert(QuorvaneAudioProcessor::numViewModes == EffectBlockComponent::numViewModes);
 
     // Which of a block's fifteen broadcasters spoke, by position in Callbacks::all().
     enum Message
@@ -60,12 +61,21 @@ EffectChainController::EffectChainController(EffectChainView& view, QuorvaneAudi
         auto& block = *chainView.blocks[i];
         auto& meta = *chainView.metaComponents[i];
 
+        // The pad follows its parameters; only a real move repaints it.
+        const auto follow = [&block](float& field) {
+            return [&block, &field](float v) {
+                const auto clamped = juce::jlimit(0.0f, 1.0f, v);
+                if (field != clamped)
+                {
+                    field = clamped;
+                    block.repaint();
+                }
+            };
+        };
         xAttachments.push_back(std::make_unique<juce::ParameterAttachment>(
-            *state.getParameter(processor.xControlIDs[i]),
-            [&block](float v) { block.x = juce::jlimit(0.0f, 1.0f, v); }));
+            *state.getParameter(processor.xControlIDs[i]), follow(block.x)));
         yAttachments.push_back(std::make_unique<juce::ParameterAttachment>(
-            *state.getParameter(processor.yControlIDs[i]),
-            [&block](float v) { block.y = juce::jlimit(0.0f, 1.0f, v); }));
+            *state.getParameter(processor.yControlIDs[i]), follow(block.y)));
 
         effectTypeValues.push_back(state.getRawParameterValue(processor.fxTypeIDs[i]));
         effectTypeParameters.push_back(state.getParameter(processor.fxTypeIDs[i]));
@@ -83,6 +93,8 @@ EffectChainController::EffectChainController(EffectChainView& view, QuorvaneAudi
 
         for (auto& tab : meta.tabButtons)
             tab->addListener(this);
+        for (auto& label : meta.tabLabels)
+            label->setColour(juce::Label::backgroundColourId, (*colourScheme)[QuorvaneColorScheme::controlBody]);
 
         for (int axis = 0; axis < 2; ++axis)
         {
@@ -109,6 +121,8 @@ EffectChainController::EffectChainController(EffectChainView& view, QuorvaneAudi
 
         xActiveValues.push_back(state.getRawParameterValue(processor.xSeqActiveIDs[i]));
         yActiveValues.push_back(state.getRawParameterValue(processor.ySeqActiveIDs[i]));
+        xStepCountValues.push_back(state.getRawParameterValue(processor.xSeqStepsIDs[i]));
+        yStepCountValues.push_back(state.getRawParameterValue(processor.ySeqStepsIDs[i]));
     }
 
     effectTypeRange = state.getParameterRange(processor.fxTypeIDs[0]);
@@ -259,6 +273,7 @@ void EffectChainController::pasteStepValues(int n, int axis, const quorvane::Blo
     auto& steps = chainView.blocks[(size_t) n]->stepsFor(axis);
     std::copy_n(source.stepValues.begin(), std::min(source.stepValues.size(), steps.size()), steps.begin());
     (axis == 0 ? xStepsDirty : yStepsDirty)[(size_t) n] = true;
+    chainView.blocks[(size_t) n]->repaint();
 }
 
 //==============================================================================
@@ -353,6 +368,7 @@ void EffectChainController::randomizeSteps(int n, int axis)
     for (auto& step : chainView.blocks[(size_t) n]->stepsFor(axis))
         step = random.nextFloat();
     (axis == 0 ? xStepsDirty : yStepsDirty)[(size_t) n] = true;
+    chainView.blocks[(size_t) n]->repaint();
 }
 
 void EffectChainController::buttonClicked(juce::Button* button)
@@ -384,27 +400,27 @@ void EffectChainController::colourSequencerControls(EffectBlockComponent::Sequen
     const auto& scheme = *colourScheme;
     for (auto& label : controls.valueLabels)
     {
-        label->setColour(juce::Label::backgroundColourId, scheme[11]);
+        label->setColour(juce::Label::backgroundColourId, scheme[QuorvaneColorScheme::valueBackground]);
         label->setColour(juce::Label::textColourId, juce::Colours::white);
     }
     for (auto& label : controls.nameLabels)
     {
-        label->setColour(juce::Label::backgroundColourId, scheme[9]);
-        label->setColour(juce::Label::textColourId, scheme[10]);
+        label->setColour(juce::Label::backgroundColourId, scheme[QuorvaneColorScheme::controlNameBackground]);
+        label->setColour(juce::Label::textColourId, scheme[QuorvaneColorScheme::controlNameText]);
     }
     for (auto& knob : controls.knobs)
         knob->setColour(juce::Slider::rotarySliderFillColourId, effectColour);
 
     auto& direction = controls.directionButton;
-    direction.setColour(juce::TextButton::buttonColourId, scheme[0]);
-    direction.setColour(juce::TextButton::buttonOnColourId, scheme[0]);
+    direction.setColour(juce::TextButton::buttonColourId, scheme[QuorvaneColorScheme::controlBody]);
+    direction.setColour(juce::TextButton::buttonOnColourId, scheme[QuorvaneColorScheme::controlBody]);
     direction.setColour(juce::TextButton::textColourOffId, effectColour);
     direction.setColour(juce::TextButton::textColourOnId, effectColour);
 
     auto& randomise = controls.randomButton;
-    randomise.setColour(juce::TextButton::buttonColourId, scheme[0]);
-    randomise.setColour(juce::TextButton::buttonOnColourId, scheme[0]);
-    randomise.setColour(juce::TextButton::textColourOffId, scheme[2]);
+    randomise.setColour(juce::TextButton::buttonColourId, scheme[QuorvaneColorScheme::controlBody]);
+    randomise.setColour(juce::TextButton::buttonOnColourId, scheme[QuorvaneColorScheme::controlBody]);
+    randomise.setColour(juce::TextButton::textColourOffId, scheme[QuorvaneColorScheme::text]);
     randomise.setColour(juce::TextButton::textColourOnId, effectColour);
 }
 
@@ -412,89 +428,142 @@ void EffectChainController::update()
 {
     const bool stepsChanged = processor.sequencesChanged.exchange(false);
     const bool modesChanged = processor.viewModesChanged.exchange(false);
-    const auto& scheme = *colourScheme;
-    const auto& effects = effectsUIData->effects;
 
     for (int n = 0; n < numBlocks; ++n)
     {
-        const auto i = (size_t) n;
-        auto& block = *chainView.blocks[i];
-        auto& meta = *chainView.metaComponents[i];
-
         if (modesChanged)
-            block.viewMode = processor.viewModes[n];
-        const int mode = block.viewMode;
+            chainView.blocks[(size_t) n]->viewMode = processor.viewModes[n];
+        syncViewMode(n);
+        syncEffect(n);
+        syncSequencers(n);
+        exchangeSteps(n, stepsChanged);
+    }
+}
 
-        if (meta.viewMode != mode)
-        {
-            meta.viewMode = mode;
-            meta.updateTabColours();
-            meta.repaint();
-        }
+void EffectChainController::syncViewMode(int n)
+{
+    auto& block = *chainView.blocks[(size_t) n];
+    auto& meta = *chainView.metaComponents[(size_t) n];
+    const int mode = block.viewMode;
 
-        block.xSequencerControls.setVisible(mode == 1);
-        block.ySequencerControls.setVisible(mode == 2);
+    // The strip's mode is the one shown; the block's is the one asked for.
+    if (meta.viewMode != mode)
+    {
+        meta.viewMode = mode;
+        meta.updateTabColours();
+        meta.repaint();
+        block.repaint();
+    }
 
-        // Clamped as the render path reads the type, so that the table lookup stays inside it.
-        const int effect = juce::jlimit(0, (int) effects.size() - 1, juce::roundToInt(effectTypeValues[i]->load()));
-        const auto colour = effectsUIData->colourOf(effect);
+    block.xSequencerControls.setVisible(mode == EffectBlockComponent::xSequenceView);
+    block.ySequencerControls.setVisible(mode == EffectBlockComponent::ySequenceView);
+}
+
+void EffectChainController::syncEffect(int n)
+{
+    const auto i = (size_t) n;
+    auto& block = *chainView.blocks[i];
+    auto& meta = *chainView.metaComponents[i];
+    auto& shown = shownSlots[i];
+    const auto& effects = effectsUIData->effects;
+
+    // Clamped as the render path reads the type, so that the table lookup stays inside it.
+    const int effect = juce::jlimit(0, (int) effects.size() - 1, juce::roundToInt(effectTypeValues[i]->load()));
+    const bool bypassed = meta.switches[EffectBlockMetaComponent::bypassSwitch]->getToggleState();
+    const bool effectChanged = effect != shown.effect;
+    if (! effectChanged && bypassed == shown.bypassed)
+        return;
+
+    const auto colour = effectsUIData->colourOf(effect);
+    if (effectChanged)
+    {
         block.blockColour = colour;
         colourSequencerControls(block.xSequencerControls, colour);
         colourSequencerControls(block.ySequencerControls, colour);
-
-        block.xPosition = processor.xCurrentSteps[n].load();
-        block.yPosition = processor.yCurrentSteps[n].load();
-        block.xActive = xActiveValues[i]->load() > 0.5f;
-        block.yActive = yActiveValues[i]->load() > 0.5f;
-
         meta.nameLabel.setText(effects[(size_t) effect].name, juce::dontSendNotification);
         meta.blockColour = colour;
         meta.updateSwitchColours();
-        for (auto& label : meta.tabLabels)
-            label->setColour(juce::Label::backgroundColourId, scheme[0]);
-        const bool bypassed = meta.switches[EffectBlockMetaComponent::bypassSwitch]->getToggleState();
-        meta.nameLabel.setColour(juce::Label::backgroundColourId,
-                                 bypassed ? juce::Colours::white.withMultipliedBrightness(0.8f) : colour);
         meta.updateTabColours();
         meta.repaint();
+        block.repaint();
+    }
+    meta.nameLabel.setColour(juce::Label::backgroundColourId,
+                             bypassed ? juce::Colours::white.withMultipliedBrightness(0.8f) : colour);
+    shown.effect = effect;
+    shown.bypassed = bypassed;
+}
 
-        if (mode == 1 || mode == 2)
-        {
-            const int axis = mode - 1;
-            auto& controls = block.controlsFor(axis);
-            (axis == 0 ? block.xStepCount : block.yStepCount) = controls.valueLabels[1]->getText().getIntValue();
+namespace
+{
+    /** What a block draws of its sequencers in its view mode: a played step counts only
+        where it is drawn, that is while its sequencer is active and on show. */
+    std::array<int, 5> drawnSequencerState(const EffectBlockComponent& block)
+    {
+        const int mode = block.viewMode;
+        const bool padShown = mode == EffectBlockComponent::padView;
+        const bool xShown = block.xActive && (padShown || mode == EffectBlockComponent::xSequenceView);
+        const bool yShown = block.yActive && (padShown || mode == EffectBlockComponent::ySequenceView);
+        const int stepCount = mode == EffectBlockComponent::xSequenceView   ? block.xStepCount
+                              : mode == EffectBlockComponent::ySequenceView ? block.yStepCount
+                                                                            : 0;
+        return { xShown, yShown, xShown ? block.xPosition : -1, yShown ? block.yPosition : -1, stepCount };
+    }
+} // namespace
 
-            auto& direction = parameter(sequenceIDs(axis, directionParameter)[i]);
-            const auto text = direction.getText(direction.getValue(), 512);
-            if (controls.directionButton.getButtonText() != text)
-            {
-                controls.directionButton.setButtonText(text);
-                controls.directionButton.repaint();
-            }
-        }
+void EffectChainController::syncSequencers(int n)
+{
+    const auto i = (size_t) n;
+    auto& block = *chainView.blocks[i];
+    const auto drawnBefore = drawnSequencerState(block);
 
-        // A restored state wins over edits not yet sent.
-        if (stepsChanged)
+    block.xPosition = processor.xCurrentSteps[n].load();
+    block.yPosition = processor.yCurrentSteps[n].load();
+    block.xActive = xActiveValues[i]->load() > 0.5f;
+    block.yActive = yActiveValues[i]->load() > 0.5f;
+    block.xStepCount = juce::roundToInt(xStepCountValues[i]->load());
+    block.yStepCount = juce::roundToInt(yStepCountValues[i]->load());
+
+    if (drawnSequencerState(block) != drawnBefore)
+        block.repaint();
+
+    const int mode = block.viewMode;
+    if (mode == EffectBlockComponent::xSequenceView || mode == EffectBlockComponent::ySequenceView)
+    {
+        const int axis = mode == EffectBlockComponent::xSequenceView ? 0 : 1;
+        auto& button = block.controlsFor(axis).directionButton;
+        auto& direction = parameter(sequenceIDs(axis, directionParameter)[i]);
+        const auto text = direction.getText(direction.getValue(), 512);
+        if (button.getButtonText() != text)
         {
-            readSteps(processor.xSequenceData[i], block.xSteps);
-            readSteps(processor.ySequenceData[i], block.ySteps);
-            xStepsDirty[i] = false;
-            yStepsDirty[i] = false;
-        }
-        else
-        {
-            if (xStepsDirty[i])
-            {
-                writeSteps(block.xSteps, processor.xSequenceData[i]);
-                xStepsDirty[i] = false;
-            }
-            if (yStepsDirty[i])
-            {
-                writeSteps(block.ySteps, processor.ySequenceData[i]);
-                yStepsDirty[i] = false;
-            }
+            button.setButtonText(text);
+            button.repaint();
         }
     }
+}
 
-    chainView.repaint();
+void EffectChainController::exchangeSteps(int n, bool stepsChanged)
+{
+    const auto i = (size_t) n;
+    auto& block = *chainView.blocks[i];
+
+    // A restored state wins over edits not yet sent.
+    if (stepsChanged)
+    {
+        readSteps(processor.xSequenceData[i], block.xSteps);
+        readSteps(processor.ySequenceData[i], block.ySteps);
+        xStepsDirty[i] = false;
+        yStepsDirty[i] = false;
+        block.repaint();
+        return;
+    }
+    if (xStepsDirty[i])
+    {
+        writeSteps(block.xSteps, processor.xSequenceData[i]);
+        xStepsDirty[i] = false;
+    }
+    if (yStepsDirty[i])
+    {
+        writeSteps(block.ySteps, processor.ySequenceData[i]);
+        yStepsDirty[i] = false;
+    }
 }

@@ -60,6 +60,20 @@ private:
     const std::vector<juce::String>& sequenceIDs(int axis, int which) const;
     void colourSequencerControls(EffectBlockComponent::SequencerControls&, juce::Colour effectColour);
 
+    // The steps of one tick, per slot. Each changes and repaints only what differs from what
+    // is shown, so that an editor left alone costs next to nothing.
+    void syncViewMode(int block);
+    void syncEffect(int block);
+    void syncSequencers(int block);
+    void exchangeSteps(int block, bool stepsChanged);
+
+    /** What a slot's strip and colours show, to tell when they must change. */
+    struct ShownSlot
+    {
+        int effect = -1; // none yet: the first tick colours every slot
+        bool bypassed = false;
+    };
+
     EffectChainView& chainView;
     QuorvaneAudioProcessor& processor;
     std::vector<std::unique_ptr<juce::ParameterAttachment>> xAttachments;
@@ -77,6 +91,8 @@ private:
 
     juce::SharedResourcePointer<QuorvaneColorScheme> colourScheme;
     std::vector<std::atomic<float>*> xActiveValues, yActiveValues;
+    std::vector<std::atomic<float>*> xStepCountValues, yStepCountValues;
+    std::vector<ShownSlot> shownSlots = std::vector<ShownSlot>(EffectChainView::numBlocks);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(EffectChainController)
 };

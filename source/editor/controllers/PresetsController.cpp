@@ -67,7 +67,7 @@ juce::PopupMenu PresetsController::createPresetMenu() const
     const int current = currentIndex();
     const auto addItem = [&](juce::PopupMenu& menu, int i) {
         if (i == current)
-            menu.addColouredItem(i + 1, presets[(size_t) i].name, (*colourScheme)[3]);
+            menu.addColouredItem(i + 1, presets[(size_t) i].name, (*colourScheme)[QuorvaneColorScheme::presetItem]);
         else
             menu.addItem(i + 1, presets[(size_t) i].name);
     };
@@ -127,13 +127,15 @@ void PresetsController::buttonClicked(juce::Button* button)
     // Shown without a modal loop (plug-ins must not run one); the editor may be gone by the
     // time an item is picked.
     auto& nameButton = footer.presetNameButton;
-    createPresetMenu().showMenuAsync(juce::PopupMenu::Options()
-                                         .withTargetComponent(&nameButton)
-                                         .withItemThatMustBeVisible(1)
-                                         .withMinimumWidth(nameButton.getWidth())
-                                         .withStandardItemHeight(22),
-                                     [weakThis = juce::WeakReference<PresetsController>(this)](int result) {
-                                         if (weakThis != nullptr)
-                                             weakThis->presetMenuItemChosen(result);
-                                     });
+    auto menu = createPresetMenu();
+    menu.setLookAndFeel(&nameButton.getLookAndFeel()); // the editor's look, not the global one
+    menu.showMenuAsync(juce::PopupMenu::Options()
+                           .withTargetComponent(&nameButton)
+                           .withItemThatMustBeVisible(1)
+                           .withMinimumWidth(nameButton.getWidth())
+                           .withStandardItemHeight(22),
+                       [weakThis = juce::WeakReference<PresetsController>(this)](int result) {
+                           if (weakThis != nullptr)
+                               weakThis->presetMenuItemChosen(result);
+                       });
 }

@@ -1,6 +1,6 @@
 #include "editor/controllers/RandomizerController.h"
 
-#include "editor/controllers/ParameterGesture.h"
+#include "persistence/ParameterGesture.h"
 
 RandomizerController::RandomizerController(QuorvaneAudioProcessor& processor, EffectChainController& chain,
                                            RandomizerView& randomizerView)
@@ -112,7 +112,7 @@ void RandomizerController::update()
     {
         const auto colour = effectsUIData->colourOf(juce::roundToInt(effectTypeValues[i]->load()));
         auto& button = *view.lockButtons[i];
-        button.setColour(juce::TextButton::buttonColourId, scheme[16]);
+        button.setColour(juce::TextButton::buttonColourId, scheme[QuorvaneColorScheme::randomizerBody]);
         button.setColour(juce::TextButton::buttonOnColourId, colour);
         button.setColour(juce::TextButton::textColourOffId, colour);
         button.setColour(juce::TextButton::textColourOnId, juce::Colours::black);

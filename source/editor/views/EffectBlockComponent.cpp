@@ -120,14 +120,14 @@ void EffectBlockComponent::paint(juce::Graphics& g)
     const auto& scheme = *colourScheme;
     g.setColour(dragOver ? dragColour : tosk::gui::VSColourPalette::darkGrey);
     g.fillRect(padBounds);
-    g.setColour(scheme[5]);
+    g.setColour(scheme[QuorvaneColorScheme::padBackground]);
     g.fillRect(padBounds.reduced((int) innerMargin));
 
-    if (viewMode == 1)
+    if (viewMode == xSequenceView)
         paintSequence(g, xActive, xSteps, xStepCount, xPosition);
-    else if (viewMode == 2)
+    else if (viewMode == ySequenceView)
         paintSequence(g, yActive, ySteps, yStepCount, yPosition);
-    else if (viewMode == 0)
+    else if (viewMode == padView)
         paintPad(g);
 }
 
@@ -169,11 +169,11 @@ void EffectBlockComponent::paintSequence(juce::Graphics& g, bool active, const s
                                          int stepCount, int currentStep)
 {
     const auto& scheme = *colourScheme;
-    const auto base = active ? blockColour : scheme[8];
+    const auto base = active ? blockColour : scheme[QuorvaneColorScheme::idleStep];
     const auto dimBase = base.withMultipliedBrightness(0.5f);
-    const auto grey = scheme[8];
+    const auto grey = scheme[QuorvaneColorScheme::idleStep];
     const auto dimGrey = grey.withMultipliedBrightness(0.5f);
-    const auto track = scheme[7];
+    const auto track = scheme[QuorvaneColorScheme::stepTrack];
     const auto dimTrack = track.withAlpha((juce::uint8) juce::jmin(255, juce::roundToInt(track.getAlpha() * 0.5f)));
 
     for (int i = 0; i < numSteps && i < (int) steps.size(); ++i)
@@ -195,12 +195,12 @@ void EffectBlockComponent::paintSequence(juce::Graphics& g, bool active, const s
         // The played step lights up from its bar's top to the bottom of its track.
         if (active && i == currentStep)
         {
-            g.setColour(scheme[6]);
+            g.setColour(scheme[QuorvaneColorScheme::playedStep]);
             g.fillRect(r.getX(), barTop, r.getWidth(), juce::jmax(0, r.getBottom() + 2 - barTop));
         }
     }
 
-    g.setColour(scheme[11]);
+    g.setColour(scheme[QuorvaneColorScheme::valueBackground]);
     g.fillRect(leftControlsArea);
     g.fillRect(rightControlsArea);
 }
@@ -233,14 +233,14 @@ void EffectBlockComponent::editStep(int step, int mouseY)
     if (r.getHeight() <= 0)
         return;
     const int yClamped = juce::jlimit(stepArea.getY(), stepArea.getBottom(), mouseY);
-    auto& steps = viewMode == 1 ? xSteps : ySteps;
+    auto& steps = viewMode == xSequenceView ? xSteps : ySteps;
     steps[(size_t) step] = juce::jlimit(0.0f, 1.0f, (float) (r.getBottom() - yClamped) / (float) r.getHeight());
     repaint(r);
 }
 
 void EffectBlockComponent::sendSequenceEdited()
 {
-    (viewMode == 1 ? callbacks.xSequenceEdited : callbacks.ySequenceEdited).sendSynchronousChangeMessage();
+    (viewMode == xSequenceView ? callbacks.xSequenceEdited : callbacks.ySequenceEdited).sendSynchronousChangeMessage();
 }
 
 //==============================================================================
@@ -255,7 +255,7 @@ void EffectBlockComponent::mouseDown(const juce::MouseEvent& e)
 
     if (mods.isLeftButtonDown() && ! mods.isCtrlDown() && ! mods.isRightButtonDown())
     {
-        if (viewMode == 0)
+        if (viewMode == padView)
         {
             setPadPosition(e.getPosition());
             callbacks.xyMouseDown.sendSynchronousChangeMessage();
@@ -266,7 +266,9 @@ void EffectBlockComponent::mouseDown(const juce::MouseEvent& e)
     if (mods.isRightButtonDown() || mods.isCtrlDown())
     {
         menuShown = true;
-        createContextMenu().showMenuAsync(juce::PopupMenu::Options().withStandardItemHeight(18));
+        auto menu = createContextMenu();
+        menu.setLookAndFeel(&getLookAndFeel()); // the editor's look, not the global one
+        menu.showMenuAsync(juce::PopupMenu::Options().withStandardItemHeight(18));
     }
 }
 
@@ -315,7 +317,7 @@ void EffectBlockComponent::mouseDrag(const juce::MouseEvent& e)
     if (menuShown)
         return;
 
-    if (viewMode == 1 || viewMode == 2)
+    if (viewMode == xSequenceView || viewMode == ySequenceView)
     {
         // Only drags that began on the steps draw; one that began elsewhere never does.
         if (! stepArea.contains(e.getMouseDownPosition()))
@@ -327,7 +329,7 @@ void EffectBlockComponent::mouseDrag(const juce::MouseEvent& e)
         return;
     }
 
-    if (viewMode == 0 && e.mods.isLeftButtonDown())
+    if (viewMode == padView && e.mods.isLeftButtonDown())
     {
         setPadPosition(e.getPosition());
         callbacks.xyMouseDrag.sendSynchronousChangeMessage();
@@ -344,7 +346,7 @@ void EffectBlockComponent::mouseUp(const juce::MouseEvent& e)
     }
 
     const auto position = e.getPosition();
-    if (viewMode == 1 || viewMode == 2)
+    if (viewMode == xSequenceView || viewMode == ySequenceView)
     {
         if (! stepArea.contains(position))
             return;
@@ -354,7 +356,7 @@ void EffectBlockComponent::mouseUp(const juce::MouseEvent& e)
         return;
     }
 
-    if (viewMode == 0 && e.mods.isLeftButtonDown())
+    if (viewMode == padView && e.mods.isLeftButtonDown())
     {
         setPadPosition(position);
         callbacks.xyMouseUp.sendSynchronousChangeMessage();
@@ -396,7 +398,7 @@ void EffectBlockComponent::itemDropped(const SourceDetails& details)
 {
     droppedDescription = details.description;
     droppedSource = details.sourceComponent.get();
-    // The controller repaints once it has acted on the drop.
     dragOver = false;
+    repaint();
     callbacks.blockItemDropped.sendSynchronousChangeMessage();
 }

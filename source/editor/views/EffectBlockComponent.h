@@ -47,6 +47,16 @@ public:
         void removeListener(juce::ChangeListener* listener);
     };
 
+    /** What the square shows: the XY pad or the step editor of one axis. Stored as an int
+        (view modes are part of the saved state). */
+    enum ViewMode
+    {
+        padView = 0,
+        xSequenceView = 1,
+        ySequenceView = 2,
+        numViewModes
+    };
+
     static constexpr int numSteps = 16;
     static const juce::String slotDragDescription;
 
@@ -83,8 +93,8 @@ public:
 
     Callbacks callbacks;
 
-    // Display state, written by the chain controller.
-    int viewMode = 0;
+    // Display state, written by the chain controller, which repaints the block when it changes.
+    int viewMode = padView;
     juce::Colour blockColour { juce::Colours::white };
     std::vector<float> xSteps = std::vector<float>(numSteps, 0.0f);
     std::vector<float> ySteps = std::vector<float>(numSteps, 0.0f);

@@ -12,6 +12,7 @@ void EffectMiniature::paint(juce::Graphics& g)
     g.setColour(colour.withAlpha((juce::uint8) 0x26));
     g.fillRoundedRectangle(bounds, 4.0f);
     g.setColour(colour);
+    g.setFont(tosk::gui::sansSerifFont(getLookAndFeel(), juce::Font().getHeight()));
     g.drawFittedText(name, getLocalBounds(), juce::Justification::centred, 1, 0.0f);
     g.drawRoundedRectangle(bounds, 4.0f, 2.0f);
 }

@@ -1,6 +1,35 @@
 #include "editor/views/EffectsUIData.h"
 
+#include "dsp/EffectTypes.h"
 #include "gui/tosk_gui.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace
+{
+    struct Row
+    {
+        Quorvane::EffectType type;
+        EffectsUIData::EffectGroups group;
+        int position;
+        const char* description;
+    };
+
+    template <size_t n>
+    constexpr bool describesEveryTypeOnce(const Row (&rows)[n])
+    {
+        for (int type = 0; type < Quorvane::numEffectTypes; ++type)
+        {
+            int count = 0;
+            for (const auto& row : rows)
+                count += row.type == type ? 1 : 0;
+            if (count != 1)
+                return false;
+        }
+        return true;
+    }
+} // namespace
 
 EffectsUIData::EffectsUIData()
 {
@@ -12,75 +41,71 @@ EffectsUIData::EffectsUIData()
     groups.assign(numGroups, {});
     largestGroupSize = 0;
 
-    struct Row
-    {
-        const char* name;
-        EffectGroups group;
-        int position;
-        const char* description;
-    };
-
-    // Index order is the effect type order of the processor; presets depend on it.
-    static const Row rows[] = {
-        { "THRU", utility, 0, "A dummy processor that lets the signal pass through." },
-        { "PAN AMP", utility, 1,
+    // The editor's facts about each effect, keyed by its type; names come from the effect table.
+    static constexpr Row rows[] = {
+        { Quorvane::thru, utility, 0, "A dummy processor that lets the signal pass through." },
+        { Quorvane::panAmp, utility, 1,
           "This processor alters the stereo position and the amplitude of the signal.\n\nX axis : stereo "
           "position\nY axis : amplitude" },
-        { "PING-PONG", delay, 0, "A tempo-synced ping pong delay.\n\nX axis : delay time\nY axis : effect depth" },
-        { "METALIZER", delay, 1,
+        { Quorvane::pingPong, delay, 0, "A tempo-synced ping pong delay.\n\nX axis : delay time\nY axis : effect depth" },
+        { Quorvane::metalizer, delay, 1,
           "A metalizer effect with feedback damping.\n\nX axis : delay time\nY axis : effect depth" },
-        { "RING TRASHER", distortion, 2,
+        { Quorvane::ringTrasher, distortion, 2,
           "A nasty saturated ring-modulator based on a phase distortion oscillator.\n\nX axis : oscillator "
           "frequency\nY axis : effect depth" },
-        { "CHORE", modulation, 0, "A chorus effect.\n\nX axis : modulation rate\nY axis : feedback" },
-        { "DRILLA", glitch, 1,
+        { Quorvane::chore, modulation, 0, "A chorus effect.\n\nX axis : modulation rate\nY axis : feedback" },
+        { Quorvane::drilla, glitch, 1,
           "This effect loops small chunks of its input.\n\nX axis : chunk size, proportional to the tempo\nY "
           "axis : effect depth" },
-        { "PEAK EQ", utility, 2,
+        { Quorvane::peakEQ, utility, 2,
           "A classic single band Equalizer peak filter. This effect boosts the amplitude at the cutoff "
           "frequency.\n\nX axis : the cutoff frequency of the filter\nY axis : the peak gain and Q at the cutoff "
           "frequency" },
-        { "NOTCH EQ", utility, 3,
+        { Quorvane::notchEQ, utility, 3,
           "A classic single band Equalizer notch filter. This effect attenuates the amplitude at the cutoff "
           "frequency.\n\nX axis : the cutoff frequency of the filter\n Y axis : controls the gain and Q at the "
           "cutoff frequency (lower values attenuate the amplitude)" },
-        { "LPF", filter, 0,
+        { Quorvane::lowpass, filter, 0,
           "A resonant lowpass filter : the frequencies above the cutoff frequency are attenuated.\n\nX axis : "
           "cutoff frequency\nY axis : resonance" },
-        { "HPF", filter, 1,
+        { Quorvane::highpass, filter, 1,
           "A resonant highpass filter : the frequencies below the cutoff frequency are attenuated.\n\nX axis : "
           "cutoff frequency\nY axis : resonance" },
-        { "BPF", filter, 2,
+        { Quorvane::bandpass, filter, 2,
           "A resonant bandpass filter : it emphasizes the frequencies around the cutoff frequency while lowering "
           "the others.\n\nX axis : cutoff frequency\nY axis : resonance" },
-        { "SCREAMO", filter, 3,
+        { Quorvane::screamo, filter, 3,
           "A resonant lowpass filter with a much more aggressive sound than the regular LPF : the frequencies "
           "above the cutoff frequency are attenuated.\n\nX axis : cutoff frequency\nY axis : resonance" },
-        { "BOT DELAY", delay, 2,
+        { Quorvane::botDelay, delay, 2,
           "A tempo-synced delay with a some pitch-shifting in the feedback path.\n\nX axis : delay time\nY axis : "
           "effect depth" },
-        { "LOFI", distortion, 3,
+        { Quorvane::lofi, distortion, 3,
           "This processor applies bit crushing and samplerate reduction to the signal.\n\nX axis : samplerate "
           "reduction amount\nY axis : bit depth" },
-        { "VERB", delay, 3, "A reverberation effect.\n\nX axis : reverberation time\nY axis : effect mix" },
-        { "PITCHA", glitch, 0,
+        { Quorvane::verb, delay, 3, "A reverberation effect.\n\nX axis : reverberation time\nY axis : effect mix" },
+        { Quorvane::pitcha, glitch, 0,
           "A simple pitch-shifter.\n\nX axis : pitch in the range -12 to +12 semitones\nY axis : effect mix" },
-        { "RING", modulation, 2,
+        { Quorvane::ring, modulation, 2,
           "This processor applies ring-modulation to the signal.\n\nX axis : modulation oscillator frequency\nY "
           "axis : effect mix" },
-        { "PHASED", modulation, 1, "A phase shifter.\n\nX axis : frequency\nY axis : feedback" },
-        { "SATURATE", distortion, 0, "A regular saturation effect.\n\nX axis : drive amount\nY axis : effect mix" },
-        { "FOLD", distortion, 1, "A foldover distortion.\n\nX axis : drive amount\nY axis : effect mix" },
-        { "TRANSIENT", glitch, 2,
+        { Quorvane::phased, modulation, 1, "A phase shifter.\n\nX axis : frequency\nY axis : feedback" },
+        { Quorvane::saturate, distortion, 0, "A regular saturation effect.\n\nX axis : drive amount\nY axis : effect mix" },
+        { Quorvane::fold, distortion, 1, "A foldover distortion.\n\nX axis : drive amount\nY axis : effect mix" },
+        { Quorvane::transient, glitch, 2,
           "This processor keeps only the transients of the input signal.\nThis effect works best on percussive "
           "sounds.\n\nX axis : envelope release time\nY axis : detection sensitivity" },
-        { "VOWEL", modulation, 3, "A formant filter.\n\nX axis : vowel\nY axis : bandwidth" },
-        { "SPECTRE", glitch, 3, "A weird frequency mangler.\n\nX axis : fundamental frequency\nY axis : delay times" },
+        { Quorvane::vowel, modulation, 3, "A formant filter.\n\nX axis : vowel\nY axis : bandwidth" },
+        { Quorvane::spectre, glitch, 3, "A weird frequency mangler.\n\nX axis : fundamental frequency\nY axis : delay times" },
     };
 
-    for (const auto& row : rows)
+    static_assert(std::size(rows) == Quorvane::numEffectTypes && describesEveryTypeOnce(rows),
+                  "one row for each effect type");
+
+    for (int type = 0; type < Quorvane::numEffectTypes; ++type)
     {
-        effects.emplace_back(row.name, row.group, row.position);
+        const auto& row = *std::find_if(std::begin(rows), std::end(rows), [type](const Row& r) { return r.type == type; });
+        effects.emplace_back(Quorvane::effectName(type), row.group, row.position);
         effects.back().description = row.description;
     }
 

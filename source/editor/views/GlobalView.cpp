@@ -38,12 +38,12 @@ GlobalView::GlobalView(juce::AudioVisualiserComponent& display) : outputDisplay(
     const auto& scheme = *colourScheme;
     addAndMakeVisible(randomizerView);
 
-    inputKnob.initialize(*this, false, scheme[4], scheme[2], "IN AMP");
-    outputKnob.initialize(*this, false, scheme[4], scheme[2], "OUT AMP");
-    dryWetKnob.initialize(*this, true, scheme[4], scheme[2], "DRY/WET");
+    inputKnob.initialize(*this, false, scheme[QuorvaneColorScheme::masterKnob], scheme[QuorvaneColorScheme::text], "IN AMP");
+    outputKnob.initialize(*this, false, scheme[QuorvaneColorScheme::masterKnob], scheme[QuorvaneColorScheme::text], "OUT AMP");
+    dryWetKnob.initialize(*this, true, scheme[QuorvaneColorScheme::masterKnob], scheme[QuorvaneColorScheme::text], "DRY/WET");
 
     addAndMakeVisible(*outputDisplay);
-    outputDisplay->setColours(juce::Colours::black, scheme[4].withMultipliedSaturation(1.2f));
+    outputDisplay->setColours(juce::Colours::black, scheme[QuorvaneColorScheme::masterKnob].withMultipliedSaturation(1.2f));
 
     initializeSectionLabel(*this, randomLabel, "RANDOM");
     initializeSectionLabel(*this, masterLabel, "MASTER");

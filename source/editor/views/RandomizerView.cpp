@@ -10,8 +10,8 @@ RandomizerView::RandomizerView()
         auto& button = *modeButtons.emplace_back(std::make_unique<juce::TextButton>());
         addAndMakeVisible(button);
         button.setButtonText(text);
-        button.setColour(juce::TextButton::textColourOffId, scheme[2]);
-        button.setColour(juce::TextButton::textColourOnId, scheme[15]);
+        button.setColour(juce::TextButton::textColourOffId, scheme[QuorvaneColorScheme::text]);
+        button.setColour(juce::TextButton::textColourOnId, scheme[QuorvaneColorScheme::randomizerText]);
     }
 
     for (int i = 0; i < numLockButtons; ++i)
@@ -20,10 +20,10 @@ RandomizerView::RandomizerView()
         addAndMakeVisible(button);
         button.setButtonText(juce::String(i + 1));
         button.setClickingTogglesState(true);
-        button.setColour(juce::TextButton::buttonColourId, scheme[16]);
-        button.setColour(juce::TextButton::buttonOnColourId, scheme[16]);
+        button.setColour(juce::TextButton::buttonColourId, scheme[QuorvaneColorScheme::randomizerBody]);
+        button.setColour(juce::TextButton::buttonOnColourId, scheme[QuorvaneColorScheme::randomizerBody]);
         button.setColour(juce::TextButton::textColourOffId, juce::Colours::black);
-        button.setColour(juce::TextButton::textColourOnId, scheme[15]);
+        button.setColour(juce::TextButton::textColourOnId, scheme[QuorvaneColorScheme::randomizerText]);
     }
 }
 

@@ -1,8 +1,0 @@
-#include "dsp/processors/BandpassProcessor.h"
-
-namespace Quorvane
-{
-
-template class KernelProcessor<Bandpass::State>;
-
-} // namespace Quorvane

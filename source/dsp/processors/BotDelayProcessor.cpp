@@ -1,8 +1,0 @@
-#include "dsp/processors/BotDelayProcessor.h"
-
-namespace Quorvane
-{
-
-template class KernelProcessor<BotDelay::State>;
-
-} // namespace Quorvane

@@ -1,8 +1,0 @@
-#include "dsp/processors/ChoreProcessor.h"
-
-namespace Quorvane
-{
-
-template class KernelProcessor<Chore::State>;
-
-} // namespace Quorvane

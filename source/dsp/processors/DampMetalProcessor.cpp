@@ -1,8 +1,0 @@
-#include "dsp/processors/DampMetalProcessor.h"
-
-namespace Quorvane
-{
-
-template class KernelProcessor<DampMetal::State>;
-
-} // namespace Quorvane

@@ -1,8 +1,0 @@
-#include "dsp/processors/FoldProcessor.h"
-
-namespace Quorvane
-{
-
-template class KernelProcessor<Fold::State>;
-
-} // namespace Quorvane

@@ -1,8 +1,0 @@
-#include "dsp/processors/GainPanProcessor.h"
-
-namespace Quorvane
-{
-
-template class KernelProcessor<GainPan::State>;
-
-} // namespace Quorvane

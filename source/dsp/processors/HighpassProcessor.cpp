@@ -1,8 +1,0 @@
-#include "dsp/processors/HighpassProcessor.h"
-
-namespace Quorvane
-{
-
-template class KernelProcessor<Highpass::State>;
-
-} // namespace Quorvane

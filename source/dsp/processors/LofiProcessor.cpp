@@ -1,8 +1,0 @@
-#include "dsp/processors/LofiProcessor.h"
-
-namespace Quorvane
-{
-
-template class KernelProcessor<Lofi::State>;
-
-} // namespace Quorvane

@@ -1,8 +1,0 @@
-#include "dsp/processors/NotchEQProcessor.h"
-
-namespace Quorvane
-{
-
-template class KernelProcessor<NotchEQ::State>;
-
-} // namespace Quorvane

@@ -1,8 +1,0 @@
-#include "dsp/processors/PeakEQProcessor.h"
-
-namespace Quorvane
-{
-
-template class KernelProcessor<PeakEQ::State>;
-
-} // namespace Quorvane

@@ -1,8 +1,0 @@
-#include "dsp/processors/PhasedProcessor.h"
-
-namespace Quorvane
-{
-
-template class KernelProcessor<Phased::State>;
-
-} // namespace Quorvane

@@ -1,8 +1,0 @@
-#include "dsp/processors/PitchaProcessor.h"
-
-namespace Quorvane
-{
-
-template class KernelProcessor<Pitcha::State>;
-
-} // namespace Quorvane

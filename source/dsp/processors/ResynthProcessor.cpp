@@ -1,8 +1,0 @@
-#include "dsp/processors/ResynthProcessor.h"
-
-namespace Quorvane
-{
-
-template class KernelProcessor<Resynth::State>;
-
-} // namespace Quorvane

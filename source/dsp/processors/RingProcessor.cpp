@@ -1,8 +1,0 @@
-#include "dsp/processors/RingProcessor.h"
-
-namespace Quorvane
-{
-
-template class KernelProcessor<Ring::State>;
-
-} // namespace Quorvane

@@ -1,8 +1,0 @@
-#include "dsp/processors/RingTrasherProcessor.h"
-
-namespace Quorvane
-{
-
-template class KernelProcessor<RingTrasher::State>;
-
-} // namespace Quorvane

@@ -1,8 +1,0 @@
-#include "dsp/processors/ScreamoProcessor.h"
-
-namespace Quorvane
-{
-
-template class KernelProcessor<Screamo::State>;
-
-} // namespace Quorvane

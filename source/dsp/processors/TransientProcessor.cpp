@@ -1,8 +1,0 @@
-#include "dsp/processors/TransientProcessor.h"
-
-namespace Quorvane
-{
-
-template class KernelProcessor<Transient::State>;
-
-} // namespace Quorvane

@@ -1,8 +1,0 @@
-#include "dsp/processors/VerbProcessor.h"
-
-namespace Quorvane
-{
-
-template class KernelProcessor<Verb::State>;
-
-} // namespace Quorvane

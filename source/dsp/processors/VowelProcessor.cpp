@@ -1,8 +1,0 @@
-#include "dsp/processors/VowelProcessor.h"
-
-namespace Quorvane
-{
-
-template class KernelProcessor<Vowel::State>;
-
-} // namespace Quorvane

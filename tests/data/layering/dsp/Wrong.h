@@ -1,0 +1,3 @@
+#include "dsp/Fine.h"
+#include "processor/Sequencer.h"
+#include <vector>

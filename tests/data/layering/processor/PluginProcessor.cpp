@@ -1,0 +1,2 @@
+#include "editor/PluginEditor.h"
+#include "persistence/XmlFiles.h"

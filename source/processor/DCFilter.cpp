@@ -58,8 +58,10 @@ namespace
             previous eight samples: one multiply and one add per eight. */
         void eight(const Powers& k, int i) noexcept
         {
+            // The second four's earlier samples are read again rather than shuffled together:
+            // none of them has been overwritten yet.
             const Float4 a = _mm_loadu_ps(samples + i), b = _mm_loadu_ps(samples + i + 4);
-            Float4 sa = k.g * delayed(input, a), sb = k.g * delayed(a, b);
+            Float4 sa = k.g * delayed(input, a), sb = k.g * _mm_loadu_ps(samples + i + 3);
             input = b;
             sa += k.r1 * shiftedByOne(sa);
             sb += k.r1 * shiftedByOne(sb);

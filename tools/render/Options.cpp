@@ -74,7 +74,7 @@ StepsOption parseSteps(const juce::String& text)
     return steps;
 }
 
-struct OptionSpec
+struct OptionRow
 {
     const char* name;
     const char* alias; // a short form, or nullptr
@@ -83,7 +83,7 @@ struct OptionSpec
     void (*apply)(Options&, const juce::String& value);
 };
 
-const OptionSpec optionTable[] = {
+const OptionRow optionTable[] = {
     { "--list-params", nullptr, nullptr,
       "print one line per parameter, tab-separated: index, id, name,\n"
       "min, max, default, text of the default; exit (no files needed)",
@@ -194,11 +194,11 @@ const OptionSpec optionTable[] = {
       [](Options& o, const juce::String&) { o.help = true; } },
 };
 
-const OptionSpec* findOption(const juce::String& arg)
+const OptionRow* findOption(const juce::String& arg)
 {
-    for (const auto& spec : optionTable)
-        if (arg == spec.name || (spec.alias != nullptr && arg == spec.alias))
-            return &spec;
+    for (const auto& option : optionTable)
+        if (arg == option.name || (option.alias != nullptr && arg == option.alias))
+            return &option;
     return nullptr;
 }
 
@@ -223,17 +223,17 @@ Options parseArguments(const juce::StringArray& args)
             optionsEnded = true;
             continue;
         }
-        const auto* spec = findOption(arg);
-        if (spec == nullptr)
+        const auto* option = findOption(arg);
+        if (option == nullptr)
             fail("unknown option " + arg);
         juce::String value;
-        if (spec->value != nullptr)
+        if (option->value != nullptr)
         {
             if (i + 1 >= args.size())
                 fail("option " + arg + " needs a value");
             value = args[++i];
         }
-        spec->apply(options, value);
+        option->apply(options, value);
     }
 
     if (options.help || options.listParams || options.listPresets)
@@ -266,15 +266,15 @@ juce::String usageText()
                         "       quorvane-render [options] -o OUTDIR INPUT...\n"
                         "       quorvane-render [options] --editor-png FILE [INPUT OUTPUT]\n"
                         "INPUT: WAV, AIFF, FLAC, Ogg Vorbis or MP3; OUTPUT: .wav, .aif/.aiff or .flac\n";
-    for (const auto& spec : optionTable)
+    for (const auto& option : optionTable)
     {
         juce::String head = "  ";
-        if (spec.alias != nullptr)
-            head << spec.alias << ", ";
-        head << spec.name;
-        if (spec.value != nullptr)
-            head << " " << spec.value;
-        const auto lines = juce::StringArray::fromLines(spec.help);
+        if (option.alias != nullptr)
+            head << option.alias << ", ";
+        head << option.name;
+        if (option.value != nullptr)
+            head << " " << option.value;
+        const auto lines = juce::StringArray::fromLines(option.help);
         if (head.length() >= helpColumn - 1)
             text << head << "\n" << juce::String::repeatedString(" ", helpColumn) << lines[0] << "\n";
         else

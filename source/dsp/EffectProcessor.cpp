@@ -1,5 +1,6 @@
 #include "dsp/EffectProcessor.h"
 
+#include "dsp/HotLoop.h"
 #include "dsp/KernelRuntime.h"
 
 namespace Quorvane
@@ -24,7 +25,7 @@ namespace
     }
 } // namespace
 
-void GenBufferWrapper::prepareInputBuffer(const juce::AudioBuffer<float>& audio,
+QUORVANE_HOT_LOOP void GenBufferWrapper::prepareInputBuffer(const juce::AudioBuffer<float>& audio,
                                           const juce::AudioBuffer<float>& controls, int start, int n)
 {
     widen(audio.getReadPointer(0, start), inputBuffer.getWritePointer(0), n);
@@ -33,7 +34,7 @@ void GenBufferWrapper::prepareInputBuffer(const juce::AudioBuffer<float>& audio,
     widen(controls.getReadPointer(1, start), inputBuffer.getWritePointer(3), n);
 }
 
-void GenBufferWrapper::getDataFromOutputBuffer(juce::AudioBuffer<float>& audio, int start, int n) const
+QUORVANE_HOT_LOOP void GenBufferWrapper::getDataFromOutputBuffer(juce::AudioBuffer<float>& audio, int start, int n) const
 {
     narrow(outputBuffer.getReadPointer(0), audio.getWritePointer(0, start), n);
     narrow(outputBuffer.getReadPointer(1), audio.getWritePointer(1, start), n);

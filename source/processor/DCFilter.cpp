@@ -1,5 +1,7 @@
 #include "processor/DCFilter.h"
 
+#include "dsp/HotLoop.h"
+
 #include <algorithm>
 #if defined(__SSE2__)
  #include <emmintrin.h>
@@ -86,7 +88,7 @@ void DCFilter::prepare(double sampleRate) noexcept
         x1[c] = z1[c] = 0.0f;
 }
 
-void DCFilter::process(float* const* channels, int numChannels, int n) noexcept
+QUORVANE_HOT_LOOP void DCFilter::process(float* const* channels, int numChannels, int n) noexcept
 {
     numChannels = std::min(numChannels, 2);
     float last[2] = { x1[0], x1[1] };

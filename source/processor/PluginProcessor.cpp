@@ -2,6 +2,7 @@
 
 #include "dsp/BlockPieces.h"
 #include "dsp/EffectTypes.h"
+#include "dsp/HotLoop.h"
 #include "editor/PluginEditor.h"
 #include "persistence/ProgramChangeManager.h"
 #include "persistence/XmlFiles.h"
@@ -387,7 +388,7 @@ void QuorvaneAudioProcessor::renderPiece(juce::AudioBuffer<float>& buffer, juce:
     mixOutput(buffer, numChannels, n);
 }
 
-void QuorvaneAudioProcessor::readInput(juce::AudioBuffer<float>& buffer, int numChannels, int n)
+QUORVANE_HOT_LOOP void QuorvaneAudioProcessor::readInput(juce::AudioBuffer<float>& buffer, int numChannels, int n)
 {
     // A sample that is not finite, or too loud to be audio, comes from a broken plug-in or host
     // upstream: it is heard as silence, before any effect can keep it in its memory (one NaN
@@ -469,7 +470,7 @@ namespace
     }
 } // namespace
 
-void QuorvaneAudioProcessor::mixOutput(juce::AudioBuffer<float>& buffer, int numChannels, int n)
+QUORVANE_HOT_LOOP void QuorvaneAudioProcessor::mixOutput(juce::AudioBuffer<float>& buffer, int numChannels, int n)
 {
     outputGain.advance(outputGain.gainOf(outputGain.value->load(std::memory_order_relaxed)), n);
     dryWet.advance(dryWet.value->load(std::memory_order_relaxed) * 0.01f, n);

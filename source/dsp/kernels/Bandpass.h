@@ -11,6 +11,9 @@ namespace Bandpass
     using State = FilterCore::PlainState<FilterCore::Tap::bandpass>;
 } // namespace Bandpass
 
+template <>
+void FilterCore::PlainState<FilterCore::Tap::bandpass>::process(const double* const*, double* const*, int) noexcept;
+
 extern template struct FilterCore::PlainState<FilterCore::Tap::bandpass>;
 
 } // namespace Quorvane

@@ -1,5 +1,7 @@
 #include "dsp/kernels/BotDelay.h"
 
+#include "dsp/HotLoop.h"
+
 #include "dsp/StereoPair.h"
 
 #include <limits>
@@ -83,7 +85,7 @@ namespace
     }
 } // namespace
 
-void State::process(const double* const* in, double* const* out, int n)
+QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* out, int n)
 {
     const double c20 = slideCoefficient(20.0, sr);
     const double c30 = slideCoefficient(30.0, sr);

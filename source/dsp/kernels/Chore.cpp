@@ -1,5 +1,7 @@
 #include "dsp/kernels/Chore.h"
 
+#include "dsp/HotLoop.h"
+
 #include "dsp/StereoPair.h"
 
 #include <algorithm>
@@ -96,7 +98,7 @@ namespace
     }
 } // namespace
 
-void State::process(const double* const* in, double* const* out, int n)
+QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* out, int n)
 {
     const double c = slideCoefficient(30.0, sr);
     inverseRate = safeDivide(1.0, sr); // a zero rate must not reach the phase maths as infinity

@@ -1,5 +1,7 @@
 #include "dsp/kernels/DampMetal.h"
 
+#include "dsp/HotLoop.h"
+
 #include "dsp/StereoPair.h"
 
 namespace Quorvane::DampMetal
@@ -59,7 +61,7 @@ namespace
     }
 } // namespace
 
-void State::process(const double* const* in, double* const* out, int n)
+QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* out, int n)
 {
     const double c = slideCoefficient(30.0, sr);
     const StereoBlock block(in, out, n);

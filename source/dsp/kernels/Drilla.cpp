@@ -1,5 +1,7 @@
 #include "dsp/kernels/Drilla.h"
 
+#include "dsp/HotLoop.h"
+
 #include "dsp/StereoPair.h"
 
 #include <limits>
@@ -85,7 +87,7 @@ namespace
     }
 } // namespace
 
-void State::process(const double* const* in, double* const* out, int n)
+QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* out, int n)
 {
     const double c = slideCoefficient(60.0, sr);
     const double beatMs = beatLengthMs(tempo);

@@ -115,7 +115,10 @@ struct PlainState : KernelState
         core.reset();
     }
 
-    void process(const double* const* in, double* const* out, int n) noexcept
+    /** Each kernel specialises this in its own file, built per CPU (see HotLoop.h). */
+    void process(const double* const* in, double* const* out, int n) noexcept;
+
+    void run(const double* const* in, double* const* out, int n) noexcept
     {
         controls.beginBlock(sr);
         Stage local = core; // in registers: the output pointers could alias the members

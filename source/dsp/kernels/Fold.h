@@ -20,6 +20,9 @@ namespace Fold
     using State = Waveshaper::ShaperState<Design>;
 } // namespace Fold
 
+template <>
+void Waveshaper::ShaperState<Fold::Design>::process(const double* const*, double* const*, int) noexcept;
+
 extern template struct Waveshaper::ShaperState<Fold::Design>;
 
 } // namespace Quorvane

@@ -1,5 +1,7 @@
 #include "dsp/kernels/GainPan.h"
 
+#include "dsp/HotLoop.h"
+
 namespace Quorvane::GainPan
 {
 
@@ -11,7 +13,7 @@ void State::reset()
     amplitude = curve(0.0, 0.0, 1.5, 1.5);
 }
 
-void State::process(const double* const* in, double* const* out, int n)
+QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* out, int n)
 {
     const double c = slideCoefficient(60.0, sr);
     const double* inL = in[0];

@@ -1,7 +1,15 @@
 #include "dsp/kernels/Highpass.h"
 
+#include "dsp/HotLoop.h"
+
 namespace Quorvane
 {
+
+template <>
+QUORVANE_HOT_LOOP void FilterCore::PlainState<FilterCore::Tap::highpass>::process(const double* const* in, double* const* out, int n) noexcept
+{
+    run(in, out, n);
+}
 
 template struct FilterCore::PlainState<FilterCore::Tap::highpass>;
 

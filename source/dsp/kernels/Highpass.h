@@ -11,6 +11,9 @@ namespace Highpass
     using State = FilterCore::PlainState<FilterCore::Tap::highpass>;
 } // namespace Highpass
 
+template <>
+void FilterCore::PlainState<FilterCore::Tap::highpass>::process(const double* const*, double* const*, int) noexcept;
+
 extern template struct FilterCore::PlainState<FilterCore::Tap::highpass>;
 
 } // namespace Quorvane

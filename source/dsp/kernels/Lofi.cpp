@@ -26,6 +26,8 @@ void State::reset() noexcept
     periodX = std::numeric_limits<double>::quiet_NaN();
 }
 
+// Built once, for the base instruction set: every output sample is a rounding decision, and a
+// fused multiply-add in the step count would move some of them by a whole step.
 void State::process(const double* const* in, double* const* out, int n) noexcept
 {
     // Histories in locals: the output pointers could alias the members.

@@ -11,6 +11,9 @@ namespace Lowpass
     using State = FilterCore::PlainState<FilterCore::Tap::lowpass>;
 } // namespace Lowpass
 
+template <>
+void FilterCore::PlainState<FilterCore::Tap::lowpass>::process(const double* const*, double* const*, int) noexcept;
+
 extern template struct FilterCore::PlainState<FilterCore::Tap::lowpass>;
 
 } // namespace Quorvane

@@ -16,6 +16,9 @@ namespace NotchEQ
     using State = PeakingSection::EqState<Design>;
 } // namespace NotchEQ
 
+template <>
+void PeakingSection::EqState<NotchEQ::Design>::process(const double* const*, double* const*, int) noexcept;
+
 extern template struct PeakingSection::EqState<NotchEQ::Design>;
 
 } // namespace Quorvane

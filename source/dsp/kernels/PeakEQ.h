@@ -16,6 +16,9 @@ namespace PeakEQ
     using State = PeakingSection::EqState<Design>;
 } // namespace PeakEQ
 
+template <>
+void PeakingSection::EqState<PeakEQ::Design>::process(const double* const*, double* const*, int) noexcept;
+
 extern template struct PeakingSection::EqState<PeakEQ::Design>;
 
 } // namespace Quorvane

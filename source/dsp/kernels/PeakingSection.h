@@ -48,7 +48,10 @@ struct EqState : KernelState
         trigFrequency = std::numeric_limits<double>::quiet_NaN();
     }
 
-    void process(const double* const* in, double* const* out, int n) noexcept
+    /** Each kernel specialises this in its own file, built per CPU (see HotLoop.h). */
+    void process(const double* const* in, double* const* out, int n) noexcept;
+
+    void run(const double* const* in, double* const* out, int n) noexcept
     {
         const double c = slideCoefficient(60.0, sr);
         // Histories in registers: the output pointers could alias the members.

@@ -1,5 +1,7 @@
 #include "dsp/kernels/Phased.h"
 
+#include "dsp/HotLoop.h"
+
 #include "dsp/StereoPair.h"
 
 #include <algorithm>
@@ -104,7 +106,7 @@ namespace
     }
 } // namespace
 
-void State::process(const double* const* in, double* const* out, int n)
+QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* out, int n)
 {
     const double c = slideCoefficient(60.0, sr);
     const StereoBlock block(in, out, n);

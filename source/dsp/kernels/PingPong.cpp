@@ -1,5 +1,7 @@
 #include "dsp/kernels/PingPong.h"
 
+#include "dsp/HotLoop.h"
+
 #include "dsp/StereoPair.h"
 
 #include <limits>
@@ -73,7 +75,7 @@ namespace
     }
 } // namespace
 
-void State::process(const double* const* in, double* const* out, int n)
+QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* out, int n)
 {
     const double c = slideCoefficient(60.0, sr);
     const double beatMs = beatLengthMs(tempo);

@@ -1,5 +1,7 @@
 #include "dsp/kernels/Pitcha.h"
 
+#include "dsp/HotLoop.h"
+
 #include <limits>
 
 namespace Quorvane::Pitcha
@@ -64,7 +66,7 @@ namespace
     }
 } // namespace
 
-void State::process(const double* const* in, double* const* out, int n)
+QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* out, int n)
 {
     const double c60 = slideCoefficient(60.0, sr);
     const double c30 = slideCoefficient(30.0, sr);

@@ -76,6 +76,8 @@ double State::resonate(const double* taps) noexcept
     return sum;
 }
 
+// Built once: the x86-64-v3 clone ran five times slower here (a stalled store in the
+// resonator bank), until that is understood.
 void State::process(const double* const* in, double* const* out, int n)
 {
     const double c = slideCoefficient(20.0, sr);

@@ -1,5 +1,7 @@
 #include "dsp/kernels/Ring.h"
 
+#include "dsp/HotLoop.h"
+
 #include <algorithm>
 
 namespace Quorvane::Ring
@@ -24,7 +26,7 @@ void State::reset()
     step = stepForX(0.0, phaseFactor);
 }
 
-void State::process(const double* const* in, double* const* out, int n)
+QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* out, int n)
 {
     const double c = slideCoefficient(60.0, sr);
     const double* x = in[2];

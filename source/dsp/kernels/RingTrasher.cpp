@@ -1,5 +1,7 @@
 #include "dsp/kernels/RingTrasher.h"
 
+#include "dsp/HotLoop.h"
+
 #include "dsp/SimdMath.h"
 
 #include <algorithm>
@@ -24,7 +26,7 @@ void State::reset()
     hz = hzForX(0.0);
 }
 
-void State::process(const double* const* in, double* const* out, int n)
+QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* out, int n)
 {
     const double c = slideCoefficient(60.0, sr);
     inverseRate = safeDivide(1.0, sr);

@@ -19,6 +19,9 @@ namespace Saturate
     using State = Waveshaper::ShaperState<Design>;
 } // namespace Saturate
 
+template <>
+void Waveshaper::ShaperState<Saturate::Design>::process(const double* const*, double* const*, int) noexcept;
+
 extern template struct Waveshaper::ShaperState<Saturate::Design>;
 
 } // namespace Quorvane

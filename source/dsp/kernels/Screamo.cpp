@@ -1,5 +1,7 @@
 #include "dsp/kernels/Screamo.h"
 
+#include "dsp/HotLoop.h"
+
 namespace Quorvane::Screamo
 {
 
@@ -10,7 +12,7 @@ void State::reset() noexcept
     stage2.reset();
 }
 
-void State::process(const double* const* in, double* const* out, int n) noexcept
+QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* out, int n) noexcept
 {
     if (n <= 0)
         return;

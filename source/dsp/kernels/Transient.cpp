@@ -1,5 +1,7 @@
 #include "dsp/kernels/Transient.h"
 
+#include "dsp/HotLoop.h"
+
 #include <algorithm>
 
 namespace Quorvane::Transient
@@ -24,7 +26,7 @@ void State::reset()
     threshold = riseThreshold(0.0);
 }
 
-void State::process(const double* const* in, double* const* out, int n)
+QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* out, int n)
 {
     // Release of a 250 ms follower.
     const double r = safeDivide(1.0, std::max(1.0, sr * 0.001 * 250.0));

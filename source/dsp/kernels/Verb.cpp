@@ -1,5 +1,7 @@
 #include "dsp/kernels/Verb.h"
 
+#include "dsp/HotLoop.h"
+
 #include <algorithm>
 
 namespace Quorvane::Verb
@@ -145,7 +147,7 @@ namespace
     }
 } // namespace
 
-void State::process(const double* const* in, double* const* out, int n)
+QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* out, int n)
 {
     const double c = slideCoefficient(60.0, sr);
     const double p = sr * 0.001 * 10.0;

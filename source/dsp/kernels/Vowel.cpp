@@ -1,5 +1,7 @@
 #include "dsp/kernels/Vowel.h"
 
+#include "dsp/HotLoop.h"
+
 #include "dsp/SimdMath.h"
 
 #include <algorithm>
@@ -51,7 +53,7 @@ void State::reset()
             tunings[v][f] = tuningFor(formantTable[v][f], sr);
 }
 
-void State::process(const double* const* in, double* const* out, int n)
+QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* out, int n)
 {
     const double c = slideCoefficient(60.0, sr);
     const double* inL = in[0];

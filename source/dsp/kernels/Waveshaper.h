@@ -25,7 +25,10 @@ struct ShaperState : KernelState
         targetX = std::numeric_limits<double>::quiet_NaN();
     }
 
-    void process(const double* const* in, double* const* out, int n) noexcept
+    /** Each kernel specialises this in its own file, built per CPU (see HotLoop.h). */
+    void process(const double* const* in, double* const* out, int n) noexcept;
+
+    void run(const double* const* in, double* const* out, int n) noexcept
     {
         const double cMix = slideCoefficient(Design::mixMs, sr);
         const double cDrive = slideCoefficient(Design::driveMs, sr);

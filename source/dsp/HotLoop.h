@@ -1,0 +1,12 @@
+#pragma once
+
+// Functions that hold a per-sample loop are built twice on x86-64: for the base instruction
+// set and for x86-64-v3 (AVX2, FMA). The loader picks the clone the machine runs, so older
+// CPUs keep working while newer ones get fused multiply-adds, which shorten the feedback
+// chains of the recursive kernels. The clones differ only in rounding (FMA), far below 1e-9
+// of full scale; the kernel tests hold both to their plain formulas.
+#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__) && defined(__ELF__)
+ #define QUORVANE_HOT_LOOP __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+ #define QUORVANE_HOT_LOOP
+#endif

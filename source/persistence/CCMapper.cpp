@@ -183,6 +183,12 @@ void CCMapper::applyValues(const Snapshot& snapshot, const int* values) noexcept
 //==============================================================================
 void CCMapper::processMidi(const juce::MidiBuffer& midi, bool holdForProgramChange) noexcept
 {
+    if (midi.isEmpty())
+    {
+        triggerLatched = false; // as for a block whose controllers left the trigger at 0
+        return;
+    }
+
     int values[numControllers];
     std::fill(std::begin(values), std::end(values), -1);
     bool anyController = false;

@@ -33,15 +33,10 @@ namespace
         Float4 g, r1, r2, first, second; // 1 - R, R, R^2, (R .. R^4), (R^5 .. R^8)
         double eighth;                   // R^8
 
-        explicit Powers(float R) noexcept : g(splat4(1.0f - R)), r1(splat4(R)), r2(splat4((float) ((double) R * R)))
+        explicit Powers(const DCFilter& f) noexcept
+            : g(splat4(1.0f - f.R)), r1(splat4(f.powers[0])), r2(splat4(f.powers[1])),
+              first(_mm_loadu_ps(f.powers)), second(_mm_loadu_ps(f.powers + 4)), eighth(f.eighthPower)
         {
-            float p[8];
-            double power = 1.0;
-            for (int k = 0; k < 8; ++k)
-                p[k] = (float) (power *= R);
-            first = _mm_loadu_ps(p);
-            second = _mm_loadu_ps(p + 4);
-            eighth = power;
         }
     };
 
@@ -84,6 +79,10 @@ void DCFilter::prepare(double sampleRate) noexcept
 {
     const double r = 1.0 - 126.0 / (double) (float) sampleRate;
     R = sampleRate > 126.0 ? std::min((float) r, 0x1.fffffep-1f) : 0.0f;
+    double power = 1.0;
+    for (auto& p : powers)
+        p = (float) (power *= R);
+    eighthPower = power;
     for (int c = 0; c < 2; ++c)
         x1[c] = z1[c] = 0.0f;
 }
@@ -96,7 +95,7 @@ QUORVANE_HOT_LOOP void DCFilter::process(float* const* channels, int numChannels
     int blocked = 0;
 
 #if defined(__SSE2__)
-    const Powers k(R);
+    const Powers k(*this);
     Lane lanes[2];
     for (int c = 0; c < numChannels; ++c)
         lanes[c] = { channels[c], splat4(x1[c]), z1[c] };

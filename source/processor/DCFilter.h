@@ -19,6 +19,8 @@ namespace quorvane
 struct DCFilter
 {
     float R = 0.0f;
+    float powers[8] {}; // R^1 .. R^8 in single precision, for the blocked recursion
+    double eighthPower = 0.0; // R^8
     float x1[2] {}; // last input
     double z1[2] {}; // last low-end estimate: the last output was x1 - z1
 

@@ -74,6 +74,12 @@ void EffectBlock::render(juce::AudioBuffer<float>& buffer, float typeValue, juce
     if (bypassValue->load(std::memory_order_relaxed) > 0.5f)
         return;
 
+    // A THRU slot leaves the audio as it is and nobody reads its controls; only running
+    // sequencers still advance, for the editor's step display.
+    if (typeIndex(typeValue) == thru && xSequenceParams.active->load(std::memory_order_relaxed) <= 0.5f
+        && ySequenceParams.active->load(std::memory_order_relaxed) <= 0.5f)
+        return;
+
     // The control buffer holds the prepared block size: longer blocks run in pieces.
     const int n = buffer.getNumSamples();
     const int capacity = controlBuffer.getNumSamples();

@@ -7,6 +7,8 @@
 #include "persistence/ProgramChangeManager.h"
 #include "persistence/XmlFiles.h"
 
+#include <cstring>
+
 const juce::String QuorvaneAudioProcessor::pluginStateTag { "Quorvane" };
 const juce::String QuorvaneAudioProcessor::savedStateTag { "Quorvane_Saved_Data" };
 const juce::String QuorvaneAudioProcessor::sequenceTreeTag { "SequenceData" };
@@ -134,8 +136,6 @@ QuorvaneAudioProcessor::QuorvaneAudioProcessor()
     programChangeList = quorvane::ProgramChangeManager::createProgramList();
     loadStartupPreset();
 
-    outputScope.setBufferSize(256);
-    outputScope.setSamplesPerBlock(2); // ScopeFeed pushes one (min, max) pair per 32 samples
     deferredMidiTimer.startTimer(20);
     for (const auto& id : fxTypeIDs)
         parameters.getParameter(id)->addListener(&typeChangeListener);
@@ -312,7 +312,7 @@ void QuorvaneAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBloc
     outputGain.prepare(sampleRate, samplesPerBlock);
 
     dryBuffer.setSize(2, samplesPerBlock + Quorvane::blockSlack, false, false, false);
-    outputScope.clear();
+    outputScope.clearPoints();
     scopeFeed = {};
     monoMixBuffer.setSize(1, samplesPerBlock + Quorvane::blockSlack, false, false, false);
 
@@ -433,7 +433,7 @@ namespace
     /** Output gain and mix of both channels and their mean for the display, in one pass; gain
         and mix give the values at sample i (a constant or a ramp). */
     template <typename Gain, typename Mix>
-    void mixChannels(float* const* wet, const float* const* dry, int numChannels, float* mono, int n, Gain gain, Mix mix)
+    [[gnu::always_inline]] inline void mixChannels(float* const* wet, const float* const* dry, int numChannels, float* mono, int n, Gain gain, Mix mix)
     {
         float* __restrict out = mono;
         if (numChannels == 2)
@@ -505,7 +505,38 @@ QUORVANE_HOT_LOOP void QuorvaneAudioProcessor::mixOutput(juce::AudioBuffer<float
     scopeFeed.push(outputScope, mono, n);
 }
 
-void QuorvaneAudioProcessor::ScopeFeed::push(quorvane::OutputScope& scope, const float* samples, int n)
+namespace
+{
+    /** Lowest and highest of n samples and the running pair, four lanes at a time (a plain
+        loop stays scalar: the compiler may not reorder float minima without fast-math). */
+    [[gnu::always_inline]] inline std::pair<float, float> lowestAndHighest(const float* samples, int n, float low,
+                                                                           float high) noexcept
+    {
+        using Float4 = float __attribute__((vector_size(16)));
+        Float4 lows = low - Float4 {}, highs = high - Float4 {};
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+        {
+            Float4 v;
+            std::memcpy(&v, samples + i, sizeof v);
+            lows = v < lows ? v : lows;
+            highs = v > highs ? v : highs;
+        }
+        for (; i < n; ++i)
+        {
+            low = samples[i] < low ? samples[i] : low;
+            high = samples[i] > high ? samples[i] : high;
+        }
+        for (int k = 0; k < 4; ++k)
+        {
+            low = lows[k] < low ? lows[k] : low;
+            high = highs[k] > high ? highs[k] : high;
+        }
+        return { low, high };
+    }
+} // namespace
+
+QUORVANE_HOT_LOOP void QuorvaneAudioProcessor::ScopeFeed::push(quorvane::OutputScope& scope, const float* samples, int n)
 {
     constexpr int samplesPerPoint = 32;
     // The display takes the points of a block in a few calls rather than two per point.
@@ -521,9 +552,9 @@ void QuorvaneAudioProcessor::ScopeFeed::push(quorvane::OutputScope& scope, const
     while (i < n)
     {
         const int len = juce::jmin(samplesPerPoint - count, n - i);
-        const auto range = juce::FloatVectorOperations::findMinAndMax(samples + i, len);
-        low = count == 0 ? range.getStart() : juce::jmin(low, range.getStart());
-        high = count == 0 ? range.getEnd() : juce::jmax(high, range.getEnd());
+        if (count == 0)
+            low = high = samples[i];
+        std::tie(low, high) = lowestAndHighest(samples + i, len, low, high);
         count += len;
         i += len;
         if (count == samplesPerPoint)

@@ -11,7 +11,8 @@ namespace quorvane
 
     It runs in the equivalent form y = x - z, z[n] = R z[n-1] + (1 - R) x[n-1]: z is the
     signal's own low end. The recursion is computed eight samples at a time, in single
-    precision apart from the estimate carried from one eight to the next (see DCFilter.cpp).
+    precision apart from the estimate carried from one eight to the next (see DCFilter.cpp);
+    stereo takes both channels in one 256-bit register where the CPU has AVX2 and FMA.
     Measured against the exact formula in double over 10 s of full-scale noise, with and
     without a DC offset of half full scale, at 44.1, 96 and 192 kHz: within 1.3e-7, and 6.4e-8
     without the offset, which is the output's own rounding to float (the plain recursion in
@@ -23,6 +24,10 @@ struct DCFilter
     double eighthPower = 0.0; // R^8
     float x1[2] {}; // last input
     double z1[2] {}; // last low-end estimate: the last output was x1 - z1
+
+    /** Stereo runs both channels in one 256-bit register where the CPU has AVX2 and FMA (set at
+        load; tests turn it off to check the path other machines take). */
+    static bool stereoInWideRegisters;
 
     void prepare(double sampleRate) noexcept;
 

@@ -507,27 +507,18 @@ QUORVANE_HOT_LOOP void QuorvaneAudioProcessor::mixOutput(juce::AudioBuffer<float
 
 namespace
 {
-    /** Lowest and highest of n samples and the running pair, four lanes at a time (a plain
-        loop stays scalar: the compiler may not reorder float minima without fast-math). */
-    [[gnu::always_inline]] inline std::pair<float, float> lowestAndHighest(const float* samples, int n, float low,
-                                                                           float high) noexcept
+    /** Lowest and highest of a whole display point's 32 samples, as a tree of vector minima (a
+        plain loop stays scalar: the compiler may not reorder float minima without fast-math). */
+    [[gnu::always_inline]] inline std::pair<float, float> rangeOf32(const float* samples) noexcept
     {
-        using Float4 = float __attribute__((vector_size(16)));
-        Float4 lows = low - Float4 {}, highs = high - Float4 {};
-        int i = 0;
-        for (; i + 4 <= n; i += 4)
-        {
-            Float4 v;
-            std::memcpy(&v, samples + i, sizeof v);
-            lows = v < lows ? v : lows;
-            highs = v > highs ? v : highs;
-        }
-        for (; i < n; ++i)
-        {
-            low = samples[i] < low ? samples[i] : low;
-            high = samples[i] > high ? samples[i] : high;
-        }
-        for (int k = 0; k < 4; ++k)
+        using Float8 = float __attribute__((vector_size(32)));
+        Float8 v[4];
+        std::memcpy(v, samples, sizeof v);
+        const Float8 low01 = v[0] < v[1] ? v[0] : v[1], low23 = v[2] < v[3] ? v[2] : v[3];
+        const Float8 high01 = v[0] > v[1] ? v[0] : v[1], high23 = v[2] > v[3] ? v[2] : v[3];
+        const Float8 lows = low01 < low23 ? low01 : low23, highs = high01 > high23 ? high01 : high23;
+        float low = lows[0], high = highs[0];
+        for (int k = 1; k < 8; ++k)
         {
             low = lows[k] < low ? lows[k] : low;
             high = highs[k] > high ? highs[k] : high;
@@ -538,7 +529,7 @@ namespace
 
 QUORVANE_HOT_LOOP void QuorvaneAudioProcessor::ScopeFeed::push(quorvane::OutputScope& scope, const float* samples, int n)
 {
-    constexpr int samplesPerPoint = 32;
+    constexpr int samplesPerPoint = 32; // rangeOf32's
     // The display takes the points of a block in a few calls rather than two per point.
     float points[64];
     int numPoints = 0;
@@ -552,9 +543,20 @@ QUORVANE_HOT_LOOP void QuorvaneAudioProcessor::ScopeFeed::push(quorvane::OutputS
     while (i < n)
     {
         const int len = juce::jmin(samplesPerPoint - count, n - i);
-        if (count == 0)
-            low = high = samples[i];
-        std::tie(low, high) = lowestAndHighest(samples + i, len, low, high);
+        if (len == samplesPerPoint)
+        {
+            std::tie(low, high) = rangeOf32(samples + i);
+        }
+        else
+        {
+            if (count == 0)
+                low = high = samples[i];
+            for (int k = i; k < i + len; ++k)
+            {
+                low = samples[k] < low ? samples[k] : low;
+                high = samples[k] > high ? samples[k] : high;
+            }
+        }
         count += len;
         i += len;
         if (count == samplesPerPoint)

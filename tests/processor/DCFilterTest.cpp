@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 using namespace testing_support;
+using juce::ScopedValueSetter;
 
 namespace
 {
@@ -41,21 +42,31 @@ TEST(DCFilter, StaysWithinAMillionthOfTheExactRecursion)
             for (int c = 0; c < 2; ++c)
                 juce::FloatVectorOperations::add(signal.getWritePointer(c), input.offset, n);
 
-            quorvane::DCFilter filter;
-            filter.prepare(rate);
-            const auto reference = exactBlocker(signal.getReadPointer(1), n, filter.R);
-            auto output = signal;
-            for (int start = 0, k = 0; start < n; start += blockSizes[k++ % 6])
+            // Stereo in wide registers and in four-lane ones, and mono.
+            for (const auto [numChannels, wide] : { std::pair { 2, true }, { 2, false }, { 1, false } })
             {
-                const int len = std::min(blockSizes[k % 6], n - start);
-                float* channels[] = { output.getWritePointer(0) + start, output.getWritePointer(1) + start };
-                filter.process(channels, 2, len);
-            }
+                const ScopedValueSetter<bool> path(quorvane::DCFilter::stereoInWideRegisters,
+                                                   wide && quorvane::DCFilter::stereoInWideRegisters);
+                quorvane::DCFilter filter;
+                filter.prepare(rate);
+                auto output = signal;
+                for (int start = 0, k = 0; start < n; start += blockSizes[k++ % 6])
+                {
+                    const int len = std::min(blockSizes[k % 6], n - start);
+                    float* channels[] = { output.getWritePointer(0) + start, output.getWritePointer(1) + start };
+                    filter.process(channels, numChannels, len);
+                }
 
-            double worst = 0.0;
-            for (int i = 0; i < n; ++i)
-                worst = std::max(worst, std::abs((double) output.getSample(1, i) - reference[(size_t) i]));
-            EXPECT_LT(worst, 1e-6) << input.what << " at " << rate;
+                for (int c = 0; c < numChannels; ++c)
+                {
+                    const auto reference = exactBlocker(signal.getReadPointer(c), n, filter.R);
+                    double worst = 0.0;
+                    for (int i = 0; i < n; ++i)
+                        worst = std::max(worst, std::abs((double) output.getSample(c, i) - reference[(size_t) i]));
+                    EXPECT_LT(worst, 1e-6) << input.what << " at " << rate << ", channel " << c << " of "
+                                           << numChannels << (wide ? ", wide" : "");
+                }
+            }
         }
     }
 }
@@ -77,7 +88,9 @@ TEST(DCFilter, StableAtAnySampleRate)
         filter.process(signal.getArrayOfWritePointers(), 2, signal.getNumSamples());
         EXPECT_LE(peak(signal), 2.0f) << rate;
         if (rate < 1000.0)
+        {
             EXPECT_LT(std::abs(signal.getSample(0, 3999)), 1e-3f) << rate;
+        }
     }
 }
 

@@ -41,9 +41,13 @@ protected:
         args.add(out.getFullPathName());
         const auto r = runRenderTool(args);
         if (exitCode == nullptr)
+        {
             EXPECT_EQ(r.exitCode, 0) << args.joinIntoString(" ") << ": " << r.output;
-        if (exitCode != nullptr)
+        }
+        else
+        {
             *exitCode = r.exitCode;
+        }
         if (output != nullptr)
             *output = r.output;
         return readWav(out).buffer;

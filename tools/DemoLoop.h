@@ -3,6 +3,7 @@
 // The demo loop and how a preset's level is judged on it, shared by the demo input generator,
 // the factory preset generator and the tests, so that all three hear the same thing.
 
+#include "TransportPlayHead.h"
 #include "processor/PluginProcessor.h"
 
 #include <cmath>
@@ -51,29 +52,6 @@ inline juce::AudioBuffer<float> makeLoop()
     return audio;
 }
 
-/** A transport that plays from sample 0 at a fixed tempo in 4/4; render() moves it. */
-class TransportPlayHead : public juce::AudioPlayHead
-{
-public:
-    double bpm = loopBpm;
-    double sampleRate = loopSampleRate;
-    juce::int64 time = 0;
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm(bpm);
-        info.setTimeSignature(TimeSignature { 4, 4 });
-        info.setTimeInSamples(time);
-        info.setTimeInSeconds((double) time / sampleRate);
-        const double ppq = (double) time / sampleRate * bpm / 60.0;
-        info.setPpqPosition(ppq);
-        info.setPpqPositionOfLastBarStart(std::floor(ppq / 4.0) * 4.0);
-        info.setIsPlaying(true);
-        return info;
-    }
-};
-
 /** Prepares the processor and renders the stereo buffer through it in place, in blocks, with a
     playing transport at the given tempo, as a host would from the start of a song.
 
@@ -85,7 +63,7 @@ public:
 inline void render(QuorvaneAudioProcessor& processor, juce::AudioBuffer<float>& audio, double sampleRate,
                    double bpm = loopBpm, int blockSize = 512)
 {
-    TransportPlayHead head;
+    quorvane::TransportPlayHead head;
     head.bpm = bpm;
     head.sampleRate = sampleRate;
     processor.setPlayHead(&head);

@@ -135,9 +135,7 @@ Delay::~Delay()
 
 void Delay::release() noexcept
 {
-    if (data != nullptr)
-        freeZeroed(data->samples, allocatedBytes);
-    data.reset();
+    freeZeroed(memory, allocatedBytes);
     memory = residentMemory = nullptr;
     allocatedBytes = 0;
 }
@@ -149,7 +147,7 @@ void Delay::makeResident() noexcept
 
 void Delay::reset(const char* /*name*/, long maxDelayRequested)
 {
-    if (data != nullptr)
+    if (reserved)
     {
         // Dropping the pages zeroes them and leaves them non-resident until written again,
         // where a memset would make every page of a long line resident.
@@ -161,18 +159,13 @@ void Delay::reset(const char* /*name*/, long maxDelayRequested)
         return;
     }
 
-    data.reset(new (std::nothrow) DelayData());
-    if (data == nullptr)
-    {
-        std::fprintf(stderr, "%s\n", "failed to acquire data");
-        return;
-    }
-
+    // One attempt only, and only from prepare (never the audio thread): a line that could not
+    // be had stays without memory and its effect stays silent.
+    reserved = true;
     maxDelay = maxDelayRequested;
     int64_t wanted = 2;
     while (wanted < maxDelay)
         wanted <<= 1;
-
     if (wanted > maxDelaySamples)
     {
         std::fprintf(stdout, "%s\n", "warning: constraining [data] to < 256MB");
@@ -180,31 +173,15 @@ void Delay::reset(const char* /*name*/, long maxDelayRequested)
     }
     size = wanted;
 
-    int64_t obtained = size;
-    double* samples = allocateZeroed((size_t) obtained * sizeof(double));
-    if (samples == nullptr)
+    memory = residentMemory = allocateZeroed((size_t) size * sizeof(double));
+    if (memory == nullptr)
     {
+        // A shorter line would change the effect's delay times: none is better.
         std::fprintf(stderr, "%s\n", "allocating [data]: out of memory");
-        obtained = size >= 513 ? 512 : 4;
-        samples = allocateZeroed((size_t) obtained * sizeof(double));
-    }
-
-    data->frames = (int) obtained;
-    data->samples = samples;
-    allocatedBytes = samples != nullptr ? (size_t) obtained * sizeof(double) : 0;
-
-    if (obtained != size || samples == nullptr)
-    {
         std::fprintf(stderr, "%s\n", "delay memory size error");
-        freeZeroed(samples, allocatedBytes);
-        data->samples = nullptr;
-        allocatedBytes = 0;
-        memory = nullptr;
-        return;
     }
-
-    memory = residentMemory = samples;
-    reader = writer = (int64_t) data->startIndex;
+    allocatedBytes = memory != nullptr ? (size_t) size * sizeof(double) : 0;
+    reader = writer = 0;
     wrapMask = size - 1;
     dirty = false;
 }

@@ -282,18 +282,10 @@ public:
     /** Stores back a head copied from this line and run for a while. */
     void setHead(const DelayHead& h) noexcept { static_cast<DelayHead&>(*this) = h; }
 
-    struct DelayData
-    {
-        int frames = 0;
-        int channels = 1;
-        double* samples = nullptr;
-        double startIndex = 0.0;
-    };
-
 private:
     void release() noexcept;
 
-    std::unique_ptr<DelayData> data;
+    bool reserved = false;     // reset has made its one attempt at the memory
     double* residentMemory = nullptr; // memory and allocatedBytes as makeResident reads them
     size_t allocatedBytes = 0;
 };

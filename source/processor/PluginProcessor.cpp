@@ -361,31 +361,45 @@ void QuorvaneAudioProcessor::renderPiece(juce::AudioBuffer<float>& buffer, juce:
     readProgramChange(midi);
     ccMapper.processMidi(midi, pendingProgramChange.load());
 
-    // Played steps of the previous block, for the editor.
-    auto& blocks = effectChain->blocks;
-    for (int b = 0; b < numBlocks; ++b)
-    {
-        xCurrentSteps[b].store(blocks[(size_t) b].sequencers[0].currentStep, std::memory_order_relaxed);
-        yCurrentSteps[b].store(blocks[(size_t) b].sequencers[1].currentStep, std::memory_order_relaxed);
-    }
-
-    for (int b = 0; b < numBlocks; ++b)
-    {
-        auto& block = blocks[(size_t) b];
-        // Only a running sequencer reads its steps.
-        const auto copySteps = [](const std::array<std::atomic<float>, numSteps>& source, std::vector<float>& steps,
-                                  const std::atomic<float>* active) {
-            if (active->load(std::memory_order_relaxed) > 0.5f)
-                for (size_t k = 0; k < (size_t) numSteps; ++k)
-                    steps[k] = juce::jlimit(0.0f, 1.0f, source[k].load(std::memory_order_relaxed));
-        };
-        copySteps(xSequenceData[(size_t) b], block.sequencers[0].steps, block.xSequenceParams.active);
-        copySteps(ySequenceData[(size_t) b], block.sequencers[1].steps, block.ySequenceParams.active);
-        block.render(buffer, effectChain->typeParameters[(size_t) b]->load(std::memory_order_relaxed), head);
-    }
+    publishPlayedSteps();
+    renderSlots(buffer, head);
 
     dcFilter.process(buffer.getArrayOfWritePointers(), numChannels, n);
     mixOutput(buffer, numChannels, n);
+}
+
+void QuorvaneAudioProcessor::publishPlayedSteps() noexcept
+{
+    // The steps the previous block played, for the editor.
+    for (int b = 0; b < numBlocks; ++b)
+    {
+        const auto& sequencers = effectChain->blocks[(size_t) b].sequencers;
+        xCurrentSteps[b].store(sequencers[0].currentStep, std::memory_order_relaxed);
+        yCurrentSteps[b].store(sequencers[1].currentStep, std::memory_order_relaxed);
+    }
+}
+
+namespace
+{
+    /** A running sequencer's steps as the editor last set them; a stopped one reads none. */
+    void copyRunningSteps(const std::array<std::atomic<float>, QuorvaneAudioProcessor::numSteps>& source, std::vector<float>& steps,
+                          const std::atomic<float>* active) noexcept
+    {
+        if (active->load(std::memory_order_relaxed) > 0.5f)
+            for (size_t k = 0; k < source.size(); ++k)
+                steps[k] = juce::jlimit(0.0f, 1.0f, source[k].load(std::memory_order_relaxed));
+    }
+} // namespace
+
+void QuorvaneAudioProcessor::renderSlots(juce::AudioBuffer<float>& buffer, juce::AudioPlayHead* head)
+{
+    for (int b = 0; b < numBlocks; ++b)
+    {
+        auto& block = effectChain->blocks[(size_t) b];
+        copyRunningSteps(xSequenceData[(size_t) b], block.sequencers[0].steps, block.xSequenceParams.active);
+        copyRunningSteps(ySequenceData[(size_t) b], block.sequencers[1].steps, block.ySequenceParams.active);
+        block.render(buffer, effectChain->typeParameters[(size_t) b]->load(std::memory_order_relaxed), head);
+    }
 }
 
 QUORVANE_HOT_LOOP void QuorvaneAudioProcessor::readInput(juce::AudioBuffer<float>& buffer, int numChannels, int n)

@@ -171,6 +171,8 @@ private:
     void readInput(juce::AudioBuffer<float>& buffer, int numChannels, int n);
     void mixOutput(juce::AudioBuffer<float>& buffer, int numChannels, int n);
     void renderPiece(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, juce::AudioPlayHead* head);
+    void publishPlayedSteps() noexcept;
+    void renderSlots(juce::AudioBuffer<float>& buffer, juce::AudioPlayHead* head);
     void readProgramChange(const juce::MidiBuffer& midi) noexcept;
     void loadStartupPreset();
     /** Makes the twelve parameters of slot n and the effect block that reads them. */

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 using namespace testing_support;
@@ -24,6 +25,12 @@ struct EffectCase
     float bound; // largest output magnitude for inputs within [-1, 1]
     bool dryAtYZero = false; // Y is a dry/wet blend: at 0 the input passes bit for bit
 };
+
+// A failing case names its effect rather than dumping the row's bytes.
+void PrintTo(const EffectCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 // Inputs are at most full scale; each bound follows from the effect's gain structure.
 const EffectCase effectCases[] = {

@@ -3,6 +3,7 @@
 #include "Console.h"
 #include "InputFile.h"
 #include "Progress.h"
+#include "TransportPlayHead.h"
 
 #include "persistence/XmlFiles.h"
 
@@ -19,29 +20,6 @@ juce::File fileFromArgument(const juce::String& path)
 
 namespace
 {
-
-/** A transport that plays from sample 0 at a fixed tempo in 4/4; the render loop moves it. */
-class RenderPlayHead : public juce::AudioPlayHead
-{
-public:
-    double bpm = 120.0;
-    double sampleRate = 44100.0;
-    juce::int64 time = 0;
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm(bpm);
-        info.setTimeSignature(TimeSignature { 4, 4 });
-        info.setTimeInSamples(time);
-        info.setTimeInSeconds((double) time / sampleRate);
-        const double ppq = (double) time / sampleRate * bpm / 60.0;
-        info.setPpqPosition(ppq);
-        info.setPpqPositionOfLastBarStart(std::floor(ppq / 4.0) * 4.0);
-        info.setIsPlaying(true);
-        return info;
-    }
-};
 
 void applyOptions(QuorvaneAudioProcessor& processor, const Options& options)
 {
@@ -147,7 +125,7 @@ void renderFile(QuorvaneAudioProcessor& processor, const Options& options, const
     for (const auto& event : midiEvents)
         eventSamples.push_back(std::llround(event.seconds * sampleRate));
 
-    RenderPlayHead playHead;
+    quorvane::TransportPlayHead playHead;
     playHead.bpm = options.bpm;
     playHead.sampleRate = sampleRate;
     processor.setPlayHead(options.playHead ? &playHead : nullptr);

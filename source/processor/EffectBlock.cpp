@@ -34,15 +34,6 @@ void EffectBlock::prepare(double sampleRate, int samplesPerBlock)
     constantLength[0] = constantLength[1] = 0;
 }
 
-int EffectBlock::typeIndex(float typeValue) noexcept
-{
-    if (! (typeValue > 0.0f))
-        return 0;
-    if (typeValue >= (float) (numEffectTypes - 1))
-        return numEffectTypes - 1;
-    return juce::roundToInt(typeValue);
-}
-
 void EffectBlock::fillControls(int axis, int numSamples, juce::AudioPlayHead* playHead)
 {
     const auto& params = axis == 0 ? xSequenceParams : ySequenceParams;
@@ -71,13 +62,9 @@ void EffectBlock::fillControls(int axis, int numSamples, juce::AudioPlayHead* pl
 
 void EffectBlock::render(juce::AudioBuffer<float>& buffer, float typeValue, juce::AudioPlayHead* playHead)
 {
-    if (bypassValue->load(std::memory_order_relaxed) > 0.5f)
-        return;
-
     // A THRU slot leaves the audio as it is and nobody reads its controls; only running
     // sequencers still advance, for the editor's step display.
-    if (typeIndex(typeValue) == thru && xSequenceParams.active->load(std::memory_order_relaxed) <= 0.5f
-        && ySequenceParams.active->load(std::memory_order_relaxed) <= 0.5f)
+    if (isIdle(typeValue))
         return;
 
     // The control buffer holds the prepared block size: longer blocks run in pieces.

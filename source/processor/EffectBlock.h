@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/EffectProcessor.h"
+#include "dsp/EffectTypes.h"
 #include "processor/EffectWarmUp.h"
 #include "processor/OffsetPlayHead.h"
 #include "processor/Sequencer.h"
@@ -38,7 +39,23 @@ public:
         then the effect of the given type. A bypassed block does nothing at all. */
     void render(juce::AudioBuffer<float>& buffer, float typeValue, juce::AudioPlayHead* playHead);
 
-    static int typeIndex(float typeValue) noexcept;
+    /** True when render would leave the audio as it is and have nothing to advance: bypassed,
+        or THRU with neither sequencer running. Inline, so the chain skips idle slots cheaply. */
+    bool isIdle(float typeValue) const noexcept
+    {
+        return bypassValue->load(std::memory_order_relaxed) > 0.5f
+               || (typeIndex(typeValue) == thru && xSequenceParams.active->load(std::memory_order_relaxed) <= 0.5f
+                   && ySequenceParams.active->load(std::memory_order_relaxed) <= 0.5f);
+    }
+
+    static int typeIndex(float typeValue) noexcept
+    {
+        if (! (typeValue > 0.0f))
+            return 0;
+        if (typeValue >= (float) (numEffectTypes - 1))
+            return numEffectTypes - 1;
+        return juce::roundToInt(typeValue);
+    }
 
     std::atomic<float>* xValue;
     std::atomic<float>* yValue;

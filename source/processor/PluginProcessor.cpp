@@ -396,9 +396,12 @@ void QuorvaneAudioProcessor::renderSlots(juce::AudioBuffer<float>& buffer, juce:
     for (int b = 0; b < numBlocks; ++b)
     {
         auto& block = effectChain->blocks[(size_t) b];
+        const float type = effectChain->typeParameters[(size_t) b]->load(std::memory_order_relaxed);
+        if (block.isIdle(type))
+            continue;
         copyRunningSteps(xSequenceData[(size_t) b], block.sequencers[0].steps, block.xSequenceParams.active);
         copyRunningSteps(ySequenceData[(size_t) b], block.sequencers[1].steps, block.ySequenceParams.active);
-        block.render(buffer, effectChain->typeParameters[(size_t) b]->load(std::memory_order_relaxed), head);
+        block.render(buffer, type, head);
     }
 }
 

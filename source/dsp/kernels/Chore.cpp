@@ -24,8 +24,9 @@ namespace
 {
     // With resting set, Y is constant over the block and the feedback gain sits on its fixed
     // point. The LFO keeps moving either way.
+    // Forced inline: only code inlined into process() gets its per-CPU clones.
     template <bool resting>
-    void render(State& s, const StereoBlock& b, double c)
+    [[gnu::always_inline]] inline void render(State& s, const StereoBlock& b, double c)
     {
         const double* x = b.x;
         const double* y = b.y;

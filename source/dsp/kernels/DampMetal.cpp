@@ -22,8 +22,9 @@ namespace
 
     // With resting set, X and Y are constant over the block and both smoothers sit on their
     // fixed points: damping, delay and drive are the same for every sample.
+    // Forced inline: only code inlined into process() gets its per-CPU clones.
     template <bool resting>
-    void render(State& s, const StereoBlock& b, double c)
+    [[gnu::always_inline]] inline void render(State& s, const StereoBlock& b, double c)
     {
         const double* x = b.x;
         const double* y = b.y;

@@ -27,8 +27,9 @@ namespace
     // tanh of the previous output is still in flight, which leaves one multiply-add after it
     // instead of six sections: the tanh is the floor of this kernel's cost. With resting set, X and Y are constant over the block and both
     // smoothers sit on their fixed points, so a and e are the same for every sample.
+    // Forced inline: only code inlined into process() gets its per-CPU clones.
     template <bool resting>
-    void render(State& s, const StereoBlock& b, double c)
+    [[gnu::always_inline]] inline void render(State& s, const StereoBlock& b, double c)
     {
         constexpr int sections = State::numSections;
         const double* x = b.x;

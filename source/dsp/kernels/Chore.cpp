@@ -6,6 +6,7 @@
 #include "dsp/kernels/RunMath.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace Quorvane::Chore
@@ -24,6 +25,16 @@ void State::reset()
 namespace
 {
     using namespace Runs;
+
+    /** curve(x, 0.001, 8, 2.5) with x^2.5 taken as x^2 sqrt(x): within an ulp or two of pow at a
+        fraction of its cost, which a moving X pays every sample. */
+    double rateCurve(double x) noexcept
+    {
+        const double p = x * x * std::sqrt(x);
+        if (! std::isfinite(p) || std::abs(p) >= 8.98846567431158e307)
+            return 0.001;
+        return 0.001 + (8.0 - 0.001) * p;
+    }
 
     // The delay never drops below 11 ms, longer than a run at any usual rate: a run reads its
     // echoes first, takes their tanh four at a time (tanh4, within 4e-16 of the library's), and
@@ -49,8 +60,8 @@ namespace
         double step = 0.0;
 
         double gains[runLength], delays[runLength];
-        double echoLeft[runLength], echoRight[runLength], shapedLeft[runLength], shapedRight[runLength];
-        double writeLeft[runLength], writeRight[runLength];
+        double echoLeft[runLength], echoRight[runLength], shaped[2 * runLength];
+        double scratchLeft[runLength], scratchRight[runLength];
 
         for (int start = 0; start < b.n; start += runLength)
         {
@@ -68,7 +79,7 @@ namespace
                 if (x[i] != rateOf)
                 {
                     rateOf = x[i];
-                    step = s.inverseRate * curve(rateOf, 0.001, 8.0, 2.5);
+                    step = s.inverseRate * rateCurve(rateOf);
                 }
                 phase = wrapUnit(phase + step);
 
@@ -95,23 +106,23 @@ namespace
             }
 
             readCubicRun(s.leftLine, s.rightLine, delays, echoLeft, echoRight, len);
+            // Both channels' tanh in one pass: the right channel's follow the left's.
+            std::copy(echoLeft, echoLeft + len, shaped);
+            std::copy(echoRight, echoRight + len, shaped + len);
+            tanhRun(shaped, 2 * len);
             for (int k = 0; k < len; ++k)
             {
-                shapedLeft[k] = echoLeft[k];
-                shapedRight[k] = echoRight[k];
-            }
-            tanhRun(shapedLeft, len);
-            tanhRun(shapedRight, len);
-            for (int k = 0; k < len; ++k)
-            {
-                shapedLeft[k] *= gains[k];
-                shapedRight[k] *= gains[k];
+                shaped[k] *= gains[k];
+                shaped[len + k] *= gains[k];
             }
 
+            // Written straight into the lines where the run does not wrap.
+            double* writeLeft = s.leftLine.runSlot(scratchLeft, len);
+            double* writeRight = s.rightLine.runSlot(scratchRight, len);
             for (int k = 0; k < len; ++k)
             {
-                stateLeft = 0.8 * stateLeft + shapedLeft[k];
-                stateRight = 0.8 * stateRight + shapedRight[k];
+                stateLeft = 0.8 * stateLeft + shaped[k];
+                stateRight = 0.8 * stateRight + shaped[len + k];
                 writeLeft[k] = flushed(inLeft[k] + stateLeft);
                 writeRight[k] = flushed(inRight[k] + stateRight);
             }

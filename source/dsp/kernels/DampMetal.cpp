@@ -47,7 +47,7 @@ namespace
 
         double dampings[runLength], delays[runLength], drives[runLength];
         double echoLeft[runLength], echoRight[runLength], shapedLeft[runLength], shapedRight[runLength];
-        double writeLeft[runLength], writeRight[runLength];
+        double scratchLeft[runLength], scratchRight[runLength];
 
         for (int start = 0; start < b.n; start += runLength)
         {
@@ -115,6 +115,9 @@ namespace
             tanhRun(shapedRight, len);
 
             // f + (v - f) a as f (1 - a) + v a: one multiply-add per sample on the chain.
+            // Written straight into the lines where the run does not wrap.
+            double* writeLeft = s.leftLine.runSlot(scratchLeft, len);
+            double* writeRight = s.rightLine.runSlot(scratchRight, len);
             for (int k = 0; k < len; ++k)
             {
                 const double a = resting ? damping : dampings[k];

@@ -92,17 +92,43 @@ QUORVANE_RUN_INLINE void tanhRun(double* v, int n) noexcept
     }
 }
 
+/** The cubic read as a weighted sum of the four samples it spans: weights of fraction a for
+    w, x, y, z (the same polynomial as DelayHead::readCubic, regrouped). */
+QUORVANE_RUN_INLINE Double4 cubicWeights(double a) noexcept
+{
+    const Double4 v = splat4(a);
+    const Double4 c3 { -1.0, 1.0, -1.0, 1.0 };
+    const Double4 c2 { 2.0, -2.0, 1.0, -1.0 };
+    const Double4 c1 { -1.0, 0.0, 1.0, 0.0 };
+    const Double4 c0 { 0.0, 1.0, 0.0, 0.0 };
+    return ((c3 * v + c2) * v + c1) * v + c0;
+}
+
 /** Cubic reads of two lines that move together, for the next m samples, with the delay d[k] at
-    sample k: what readCubic returns at each, when every d[k] >= m + 3 (so no read touches the
-    run's own writes) and the lines are written and advanced once per sample meanwhile. */
+    sample k: what readCubic returns at each (to rounding), when every d[k] >= m + 3 (so no read
+    touches the run's own writes) and the lines are written and advanced once per sample
+    meanwhile. Each read loads its four samples of a line at once and sums them weighted. */
 QUORVANE_RUN_INLINE void readCubicRun(const DelayHead& left, const DelayHead& right, const double* d, double* outLeft,
                                       double* outRight, int m) noexcept
 {
     for (int k = 0; k < m; ++k)
     {
-        const Double2 v = readCubic(left, right, d[k], k);
-        outLeft[k] = v[0];
-        outRight[k] = v[1];
+        const DelayHead::Tap t = left.cubicTapAhead(d[k], k);
+        const int64_t i = t.index & left.wrapMask;
+        if (i + 4 > left.size)
+        {
+            const Double2 v = readCubic(left, right, d[k], k);
+            outLeft[k] = v[0];
+            outRight[k] = v[1];
+            continue;
+        }
+        const Double4 weights = cubicWeights(t.fraction);
+        const Double4 l = load4(left.memory + i) * weights;
+        const Double4 r = load4(right.memory + i) * weights;
+        // Pairwise sums of both: { l0 + l1, r0 + r1, l2 + l3, r2 + r3 }.
+        const Double4 h = __builtin_shufflevector(l, r, 0, 4, 2, 6) + __builtin_shufflevector(l, r, 1, 5, 3, 7);
+        outLeft[k] = h[0] + h[2];
+        outRight[k] = h[1] + h[3];
     }
 }
 

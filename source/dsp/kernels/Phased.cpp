@@ -3,6 +3,7 @@
 #include "dsp/HotLoop.h"
 
 #include "dsp/StereoPair.h"
+#include "dsp/kernels/RunMath.h"
 
 #include <algorithm>
 #include <limits>
@@ -20,18 +21,25 @@ void State::reset()
 
 namespace
 {
+    using Runs::tanhFeedbackMagnitude;
+
     double coefficientOf(double tone) noexcept { return tone <= 0.0 ? 0.88 : 0.88 + 0.1 * std::min(tone, 1.0); }
 
     // A section turns its input u into (1 - a^2) w - a u, so the chain's output is a^6 v plus a
     // part that only depends on the stored states. That part is worked out while the feedback
-    // tanh of the previous output is still in flight, which leaves one multiply-add after it
-    // instead of six sections: the tanh is the floor of this kernel's cost. With resting set, X and Y are constant over the block and both
-    // smoothers sit on their fixed points, so a and e are the same for every sample.
+    // tanh of the previous output is still in flight, as sums of the states weighted by
+    // (1 - a^2) (-a)^n, added pairwise so that no chain of six sections follows a state's
+    // update. One multiply-add is left after the tanh, which is tanhFeedback: a table row and a
+    // cubic (within 7e-11 of the library's). Against the plain formula the output stays within
+    // 1e-8 over 10 s of noise at the most feedback. The loop from one tanh to the next is this
+    // kernel's floor. With resting set, X and Y are constant over the block and both smoothers
+    // sit on their fixed points, so a and e are the same for every sample.
     // Forced inline: only code inlined into process() gets its per-CPU clones.
     template <bool resting>
     [[gnu::always_inline]] inline void render(State& s, const StereoBlock& b, double c)
     {
         constexpr int sections = State::numSections;
+        static_assert(sections == 6, "the pairwise sums below are written out for six sections");
         const double* x = b.x;
         const double* y = b.y;
 
@@ -45,7 +53,8 @@ namespace
         double depthOf = std::numeric_limits<double>::quiet_NaN();
         double depthTarget = 0.0;
         double a = std::numeric_limits<double>::quiet_NaN();
-        Double2 coefficient {}, minusCoefficient {}, complement {}, power[sections + 1] {};
+        // weight[n] = (1 - a^2) (-a)^n: what state j adds to the output of section j + 1 + n.
+        Double2 coefficient {}, power[sections + 1] {}, weight[sections] {};
         double e = clampValue(depth, 0.0, 1.0);
 
         for (int i = 0; i < b.n; ++i)
@@ -56,11 +65,11 @@ namespace
             {
                 a = coefficientOf(tone);
                 coefficient = splat(a);
-                minusCoefficient = splat(-a);
-                complement = splat(1.0 - a * a);
                 power[0] = splat(1.0);
                 for (int k = 1; k <= sections; ++k)
-                    power[k] = power[k - 1] * minusCoefficient; // (-a)^k
+                    power[k] = power[k - 1] * splat(-a); // (-a)^k
+                for (int n = 0; n < sections; ++n)
+                    weight[n] = splat(1.0 - a * a) * power[n];
             }
 
             if constexpr (! resting)
@@ -74,23 +83,35 @@ namespace
                 e = clampValue(depth, 0.0, 1.0);
             }
 
-            // carried[k]: what the stored states add to the output of section k.
+            // carried[k]: what the stored states add to the output of section k. The last one
+            // takes the input's share first: the states are the later to arrive.
+            const Double2 input = b.input(i);
             Double2 carried[sections + 1];
             carried[0] = splat(0.0);
-            for (int k = 1; k <= sections; ++k)
-                carried[k] = complement * w[k - 1] + minusCoefficient * carried[k - 1];
+            carried[1] = weight[0] * w[0];
+            carried[2] = weight[1] * w[0] + weight[0] * w[1];
+            carried[3] = (weight[2] * w[0] + weight[1] * w[1]) + weight[0] * w[2];
+            carried[4] = (weight[3] * w[0] + weight[2] * w[1]) + (weight[1] * w[2] + weight[0] * w[3]);
+            carried[5] = ((weight[4] * w[0] + weight[3] * w[1]) + (weight[2] * w[2] + weight[1] * w[3]))
+                         + weight[0] * w[4];
+            const Double2 rest = ((power[sections] * input + weight[5] * w[0]) + (weight[4] * w[1] + weight[3] * w[2]))
+                                 + (weight[2] * w[3] + (weight[1] * w[4] + weight[0] * w[5]));
 
-            // Only a multiply-add follows the tanh: a^6 e tanh(last) onto the rest of the output.
-            const Double2 input = b.input(i);
-            const Double2 rest = power[sections] * input + carried[sections];
-            const Double2 fedBack = tanhPair(last);
-            const Double2 chainOut = rest + power[sections] * splat(e) * fedBack;
-            const Double2 v = input + splat(e) * fedBack;
+            // Only a multiply-add follows the tanh: a^6 e tanh(last) onto the rest of the output,
+            // with the sign of last put into the multipliers while the tanh is in flight.
+            const Mask2 signs = bitsOf(last) & bitsOf(splat(-0.0));
+            const Double2 signedDepth = fromBits(bitsOf(splat(e)) ^ signs);
+            const Double2 signedGain = fromBits(bitsOf(power[sections] * splat(e)) ^ signs);
+            const Double2 magnitude { tanhFeedbackMagnitude(last[0]), tanhFeedbackMagnitude(last[1]) };
+            const Double2 chainOut = rest + signedGain * magnitude;
+            const Double2 v = input + signedDepth * magnitude;
 
-            // Section k's input is (-a)^(k-1) v + carried[k-1]; its new state adds a w.
+            // Section k's input is (-a)^k v + carried[k]; its new state adds a w.
             for (int k = 0; k < sections; ++k)
                 w[k] = flushDenormalPair(power[k] * v + (carried[k] + coefficient * w[k]));
-            last = flushDenormalPair(chainOut);
+            // Not flushed on the way round: a value that small feeds a tanh that keeps it so, and
+            // the states that make it are flushed.
+            last = chainOut;
 
             b.output(i, splat(0.5) * (input + chainOut));
         }
@@ -102,6 +123,7 @@ namespace
             s.left[k] = w[k][0];
             s.right[k] = w[k][1];
         }
+        last = flushDenormalPair(last);
         s.lastLeft = last[0];
         s.lastRight = last[1];
     }

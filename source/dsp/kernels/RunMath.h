@@ -12,6 +12,7 @@
 #include "dsp/KernelRuntime.h"
 #include "dsp/StereoPair.h"
 
+#include <cstdint>
 #include <cstring>
 
 #define QUORVANE_RUN_INLINE [[gnu::always_inline]] inline
@@ -197,5 +198,49 @@ QUORVANE_RUN_INLINE void writeRun(Delay& left, Delay& right, const double* value
     left.writeRun(valuesLeft, m);
     right.writeRun(valuesRight, m);
 }
+
+namespace detail
+{
+    // tanh as a cubic in |x| on segments of 1/128 octave from 2^-8 to 16: the segment is the
+    // exponent and top seven mantissa bits, so finding it takes no arithmetic. Row 0 holds
+    // x - x^3/3 for |x| below 2^-8, the row after the last segment 1, the one after that NaN.
+    constexpr int feedbackTanhSegmentsPerOctave = 128;
+    constexpr int feedbackTanhLowestOctave = -8;
+    constexpr int feedbackTanhOctaves = 12;
+    constexpr int feedbackTanhSegments = feedbackTanhSegmentsPerOctave * feedbackTanhOctaves;
+
+    struct FeedbackTanhTable
+    {
+        alignas(64) double rows[feedbackTanhSegments + 3][4];
+    };
+
+    extern const FeedbackTanhTable feedbackTanhTable;
+} // namespace detail
+
+/** |tanh x| for a one-sample feedback loop, where its latency is the loop's: one table row and
+    two multiply-adds after |x|. Within 7e-11 of the library's tanh (absolute); NaN passes. The
+    caller puts the sign back where it costs no latency (into a multiplier worked out early). */
+QUORVANE_RUN_INLINE double tanhFeedbackMagnitude(double x) noexcept
+{
+    using namespace detail;
+    constexpr uint64_t signMask = 0x8000000000000000ull;
+    constexpr uint64_t infinityBits = 0x7FF0000000000000ull;
+    constexpr int64_t firstSegment = (int64_t) (1023 + feedbackTanhLowestOctave) << 7;
+    constexpr int64_t ones = feedbackTanhSegments + 1;
+
+    uint64_t bits;
+    std::memcpy(&bits, &x, sizeof(bits));
+    const uint64_t magnitudeBits = bits & ~signMask;
+    int64_t row = (int64_t) (magnitudeBits >> 45) - firstSegment + 1;
+    row = row < 0 ? 0 : (row > ones ? ones : row);
+    row += magnitudeBits > infinityBits ? 1 : 0;
+
+    const double* c = feedbackTanhTable.rows[row];
+    const double a = std::min(std::abs(x), 16.0); // infinity must not meet the last row's zeros
+    return (c[0] + c[1] * a) + (a * a) * (c[2] + c[3] * a);
+}
+
+/** tanh x from tanhFeedbackMagnitude. */
+QUORVANE_RUN_INLINE double tanhFeedback(double x) noexcept { return std::copysign(tanhFeedbackMagnitude(x), x); }
 
 } // namespace Quorvane::Runs

@@ -6,6 +6,7 @@
 #include "dsp/kernels/RunMath.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace Quorvane::Phased
@@ -48,32 +49,66 @@ namespace
         Double2 w[sections];
         for (int k = 0; k < sections; ++k)
             w[k] = Double2 { s.left[k], s.right[k] };
-        Double2 last { s.lastLeft, s.lastRight };
+        // The chain's last output; not flushed on the way round: a value that small feeds a tanh
+        // that keeps it so, and the states that make it are flushed.
+        double lastLeft = s.lastLeft, lastRight = s.lastRight;
 
         double depthOf = std::numeric_limits<double>::quiet_NaN();
         double depthTarget = 0.0;
         double a = std::numeric_limits<double>::quiet_NaN();
         // weight[n] = (1 - a^2) (-a)^n: what state j adds to the output of section j + 1 + n.
         Double2 coefficient {}, power[sections + 1] {}, weight[sections] {};
+        // Held a: the chain's next output takes next[j] of each state before the update and
+        // nextOfV of v (what the updated states will add), so the states' own update is not
+        // on the way from one output to the next.
+        Double2 next[sections] {}, nextOfV {};
         double e = clampValue(depth, 0.0, 1.0);
+
+        const auto setCoefficient = [&](double to) {
+            a = to;
+            coefficient = splat(a);
+            power[0] = splat(1.0);
+            for (int k = 1; k <= sections; ++k)
+                power[k] = power[k - 1] * splat(-a); // (-a)^k
+            for (int n = 0; n < sections; ++n)
+                weight[n] = splat(1.0 - a * a) * power[n];
+            if constexpr (resting)
+            {
+                // The new state k is (-a)^k v + a w[k] + sum over j < k of weight[k - 1 - j] w[j];
+                // the output adds weight[5 - k] of it.
+                nextOfV = splat(0.0);
+                for (int k = 0; k < sections; ++k)
+                {
+                    next[k] = weight[sections - 1 - k] * coefficient;
+                    for (int m = k + 1; m < sections; ++m)
+                        next[k] += weight[sections - 1 - m] * weight[m - 1 - k];
+                    nextOfV += weight[sections - 1 - k] * power[k];
+                }
+            }
+        };
+
+        Double2 partial {}; // held a: what the states add to the chain's output
+        if constexpr (resting)
+        {
+            setCoefficient(coefficientOf(tone));
+            partial = ((weight[5] * w[0] + weight[4] * w[1]) + (weight[3] * w[2] + weight[2] * w[3]))
+                      + (weight[1] * w[4] + weight[0] * w[5]);
+        }
 
         for (int i = 0; i < b.n; ++i)
         {
-            if constexpr (! resting)
-                tone = smooth(tone, x[i], c);
-            if (coefficientOf(tone) != a)
+            const Double2 input = b.input(i);
+            Double2 carried[sections + 1];
+            Double2 rest;
+            if constexpr (resting)
             {
-                a = coefficientOf(tone);
-                coefficient = splat(a);
-                power[0] = splat(1.0);
-                for (int k = 1; k <= sections; ++k)
-                    power[k] = power[k - 1] * splat(-a); // (-a)^k
-                for (int n = 0; n < sections; ++n)
-                    weight[n] = splat(1.0 - a * a) * power[n];
+                rest = power[sections] * input + partial;
             }
-
-            if constexpr (! resting)
+            else
             {
+                tone = smooth(tone, x[i], c);
+                if (coefficientOf(tone) != a)
+                    setCoefficient(coefficientOf(tone));
                 if (y[i] != depthOf)
                 {
                     depthOf = y[i];
@@ -81,12 +116,13 @@ namespace
                 }
                 depth = smooth(depth, depthTarget, c);
                 e = clampValue(depth, 0.0, 1.0);
+
+                rest = ((power[sections] * input + weight[5] * w[0]) + (weight[4] * w[1] + weight[3] * w[2]))
+                       + (weight[2] * w[3] + (weight[1] * w[4] + weight[0] * w[5]));
             }
 
-            // carried[k]: what the stored states add to the output of section k. The last one
-            // takes the input's share first: the states are the later to arrive.
-            const Double2 input = b.input(i);
-            Double2 carried[sections + 1];
+            // carried[k]: what the stored states add to the output of section k, as pairwise sums:
+            // a state's update waits for no chain of sections.
             carried[0] = splat(0.0);
             carried[1] = weight[0] * w[0];
             carried[2] = weight[1] * w[0] + weight[0] * w[1];
@@ -94,24 +130,35 @@ namespace
             carried[4] = (weight[3] * w[0] + weight[2] * w[1]) + (weight[1] * w[2] + weight[0] * w[3]);
             carried[5] = ((weight[4] * w[0] + weight[3] * w[1]) + (weight[2] * w[2] + weight[1] * w[3]))
                          + weight[0] * w[4];
-            const Double2 rest = ((power[sections] * input + weight[5] * w[0]) + (weight[4] * w[1] + weight[3] * w[2]))
-                                 + (weight[2] * w[3] + (weight[1] * w[4] + weight[0] * w[5]));
 
             // Only a multiply-add follows the tanh: a^6 e tanh(last) onto the rest of the output,
-            // with the sign of last put into the multipliers while the tanh is in flight.
-            const Mask2 signs = bitsOf(last) & bitsOf(splat(-0.0));
-            const Double2 signedDepth = fromBits(bitsOf(splat(e)) ^ signs);
-            const Double2 signedGain = fromBits(bitsOf(power[sections] * splat(e)) ^ signs);
-            const Double2 magnitude { tanhFeedbackMagnitude(last[0]), tanhFeedbackMagnitude(last[1]) };
-            const Double2 chainOut = rest + signedGain * magnitude;
-            const Double2 v = input + signedDepth * magnitude;
+            // with the sign of last put into the multipliers while the tanh is in flight. Each
+            // channel's loop stays in scalars: no lane moves on the way round.
+            const double gain = power[sections][0] * e;
+            const double magnitudeLeft = tanhFeedbackMagnitude(lastLeft);
+            const double magnitudeRight = tanhFeedbackMagnitude(lastRight);
+            const double outLeft = rest[0] + std::copysign(gain, lastLeft) * magnitudeLeft;
+            const double outRight = rest[1] + std::copysign(gain, lastRight) * magnitudeRight;
+            const Double2 signedDepth { std::copysign(e, lastLeft), std::copysign(e, lastRight) };
+            const Double2 v = input + signedDepth * Double2 { magnitudeLeft, magnitudeRight };
+            const Double2 chainOut { outLeft, outRight };
+            lastLeft = outLeft;
+            lastRight = outRight;
 
-            // Section k's input is (-a)^k v + carried[k]; its new state adds a w.
+            if constexpr (resting)
+                partial = (((next[0] * w[0] + next[1] * w[1]) + (next[2] * w[2] + next[3] * w[3]))
+                           + (next[4] * w[4] + next[5] * w[5]))
+                          + nextOfV * v;
+
+            // Section k's input is (-a)^k v + carried[k]; its new state adds a w. Held a flushes
+            // the states every 32 samples instead of every sample: they decay at least as fast as
+            // a^n once the input stops, so a state reaches at most 32 samples of denormal values.
             for (int k = 0; k < sections; ++k)
-                w[k] = flushDenormalPair(power[k] * v + (carried[k] + coefficient * w[k]));
-            // Not flushed on the way round: a value that small feeds a tanh that keeps it so, and
-            // the states that make it are flushed.
-            last = chainOut;
+            {
+                w[k] = power[k] * v + (carried[k] + coefficient * w[k]);
+                if (! resting || (i & 31) == 31)
+                    w[k] = flushDenormalPair(w[k]);
+            }
 
             b.output(i, splat(0.5) * (input + chainOut));
         }
@@ -123,9 +170,8 @@ namespace
             s.left[k] = w[k][0];
             s.right[k] = w[k][1];
         }
-        last = flushDenormalPair(last);
-        s.lastLeft = last[0];
-        s.lastRight = last[1];
+        s.lastLeft = flushDenormal(lastLeft);
+        s.lastRight = flushDenormal(lastRight);
     }
 } // namespace
 

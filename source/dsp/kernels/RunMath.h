@@ -225,17 +225,27 @@ QUORVANE_RUN_INLINE double tanhFeedbackMagnitude(double x) noexcept
     using namespace detail;
     constexpr uint64_t signMask = 0x8000000000000000ull;
     constexpr uint64_t infinityBits = 0x7FF0000000000000ull;
-    constexpr int64_t firstSegment = (int64_t) (1023 + feedbackTanhLowestOctave) << 7;
-    constexpr int64_t ones = feedbackTanhSegments + 1;
+    constexpr uint64_t rowBytes = sizeof(FeedbackTanhTable::rows[0]);
+    static_assert(rowBytes == 32, "a row's offset is the segment number shifted by 5");
+    constexpr uint64_t firstOffset = (uint64_t) (1023 + feedbackTanhLowestOctave) << 12;
+    constexpr uint64_t lastOffset = firstOffset + (feedbackTanhSegments - 1) * rowBytes;
 
     uint64_t bits;
     std::memcpy(&bits, &x, sizeof(bits));
-    const uint64_t magnitudeBits = bits & ~signMask;
-    int64_t row = (int64_t) (magnitudeBits >> 45) - firstSegment + 1;
-    row = row < 0 ? 0 : (row > ones ? ones : row);
-    row += magnitudeBits > infinityBits ? 1 : 0;
+    // 32 times the exponent and top seven mantissa bits: the row's byte offset, with the sign
+    // shifted out of the mask. One shift and one mask before the load.
+    const uint64_t offset = (bits >> 40) & 0x7FFFE0u;
+    const double* c;
+    if (__builtin_expect(offset - firstOffset <= lastOffset - firstOffset, 1))
+        // The table's address less firstOffset is a constant: one add (or none) before the load.
+        c = reinterpret_cast<const double*>(reinterpret_cast<uintptr_t>(feedbackTanhTable.rows[1]) - firstOffset
+                                            + offset);
+    else if (offset < firstOffset)
+        c = feedbackTanhTable.rows[0];
+    else
+        c = feedbackTanhTable.rows[(bits & ~signMask) > infinityBits ? feedbackTanhSegments + 2
+                                                                       : feedbackTanhSegments + 1];
 
-    const double* c = feedbackTanhTable.rows[row];
     const double a = std::min(std::abs(x), 16.0); // infinity must not meet the last row's zeros
     return (c[0] + c[1] * a) + (a * a) * (c[2] + c[3] * a);
 }

@@ -172,7 +172,8 @@ QUORVANE_RUN_INLINE void readCubicRun(const DelayHead& left, const DelayHead& ri
 /** Linear reads of two lines that move together, for the next m samples, at delay d[k] for
     sample k, after the run's m values have already been written (writeRun): the values each
     per-sample readLinear before its sample's write would return. Needs a line that had been
-    written before the run and reads that reach back at most to what the line holds. */
+    written before the run, and taps (once clamped to the line's longest delay) no longer than
+    its size less m + 2: a longer one would read what the run has just written over. */
 QUORVANE_RUN_INLINE void readLinearRunAfterWrites(const DelayHead& before, const DelayHead& rightBefore, const double* d,
                                                   double* outLeft, double* outRight, int m) noexcept
 {

@@ -112,10 +112,25 @@ QUORVANE_RUN_INLINE Double4 cubicWeights(double a) noexcept
 QUORVANE_RUN_INLINE void readCubicRun(const DelayHead& left, const DelayHead& right, const double* d, double* outLeft,
                                       double* outRight, int m) noexcept
 {
+    // The taps of the whole run first, in a loop the compiler vectorises: the clamp of every
+    // read but a fresh line's first (which d >= m + 3 never reaches), the same arithmetic.
+    int32_t index[runLength];
+    double fraction[runLength];
+    const double base = (double) (left.size + left.reader);
+    const double longest = (double) left.maxDelay;
     for (int k = 0; k < m; ++k)
     {
-        const DelayHead::Tap t = left.cubicTapAhead(d[k], k);
-        const int64_t i = t.index & left.wrapMask;
+        const double lowered = d[k] <= 2.0 ? 2.0 : d[k];
+        const double c = lowered > longest ? longest : lowered;
+        const double r = (base + (double) k) - c;
+        const auto i = (int32_t) r;
+        index[k] = i;
+        fraction[k] = r - (double) i;
+    }
+
+    for (int k = 0; k < m; ++k)
+    {
+        const int64_t i = index[k] & left.wrapMask;
         if (i + 4 > left.size)
         {
             const Double2 v = readCubic(left, right, d[k], k);
@@ -123,7 +138,7 @@ QUORVANE_RUN_INLINE void readCubicRun(const DelayHead& left, const DelayHead& ri
             outRight[k] = v[1];
             continue;
         }
-        const Double4 weights = cubicWeights(t.fraction);
+        const Double4 weights = cubicWeights(fraction[k]);
         const Double4 l = load4(left.memory + i) * weights;
         const Double4 r = load4(right.memory + i) * weights;
         // Pairwise sums of both: { l0 + l1, r0 + r1, l2 + l3, r2 + r3 }.

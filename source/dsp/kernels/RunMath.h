@@ -192,16 +192,27 @@ QUORVANE_RUN_INLINE void readCubicRun(const DelayHead& left, const DelayHead& ri
 QUORVANE_RUN_INLINE void readLinearRunAfterWrites(const DelayHead& before, const DelayHead& rightBefore, const double* d,
                                                   double* outLeft, double* outRight, int m) noexcept
 {
+    // The taps first, in a loop the compiler vectorises.
+    int32_t index[runLength];
+    double fraction[runLength];
+    const double base = (double) (before.size + before.reader);
     const double longest = (double) before.maxDelay;
     for (int k = 0; k < m; ++k)
     {
-        const double c = d[k] <= 1.0 ? 1.0 : (d[k] > longest ? longest : d[k]);
-        const double r = (double) (before.size + before.reader + k) - c;
-        const auto i = (int64_t) r;
-        const double a = r - (double) i;
+        const double lowered = d[k] <= 1.0 ? 1.0 : d[k];
+        const double c = lowered > longest ? longest : lowered;
+        const double r = (base + (double) k) - c;
+        const auto i = (int32_t) r;
+        index[k] = i;
+        fraction[k] = r - (double) i;
+    }
+
+    for (int k = 0; k < m; ++k)
+    {
+        const int64_t i = index[k];
         const Double2 x { before.at(i), rightBefore.at(i) };
         const Double2 y { before.at(i + 1), rightBefore.at(i + 1) };
-        const Double2 v = x + splat(a) * (y - x);
+        const Double2 v = x + splat(fraction[k]) * (y - x);
         outLeft[k] = v[0];
         outRight[k] = v[1];
     }

@@ -82,9 +82,15 @@ namespace
                     step = s.inverseRate * rateCurve(rateOf);
                 }
                 phase = wrapUnit(phase + step);
-
-                const double tri = phase < 0.5 ? 2.0 * phase : 1.0 - 2.0 * (phase - 0.5);
-                delays[k] = msToSamples * curve(tri, 11.0, 30.0, 1.0);
+                delays[k] = phase;
+            }
+            // The triangle and the delay it sets, four at a time; curve(tri, 11, 30, 1) without its
+            // guard, as tri is always a number in [0, 1].
+            for (int k = 0; k < len; ++k)
+            {
+                const double p = delays[k];
+                const double tri = p < 0.5 ? 2.0 * p : 1.0 - 2.0 * (p - 0.5);
+                delays[k] = msToSamples * (11.0 + (30.0 - 11.0) * tri);
             }
 
             if (! readsPrecedeChunk(delays, len))

@@ -61,7 +61,9 @@ namespace
         // Read four at a time up to len rounded up: what lies past len must be a number.
         double phases[runLength] {}, secondPhases[runLength] {};
         double nearLeft[runLength] {}, nearRight[runLength] {}, farLeft[runLength] {}, farRight[runLength] {};
-        double shifted[2 * runLength];
+        // Each channel's run at a fixed place (right from runLength on), so that one pass takes
+        // the tanh of both.
+        double shifted[2 * runLength] {};
         double scratchLeft[runLength], scratchRight[runLength];
 
         for (int start = 0; start < b.n; start += runLength)
@@ -147,19 +149,17 @@ namespace
             {
                 const Double4 g1 = TwoHeadShifter::halfSine(load4(phases + k));
                 const Double4 g2 = TwoHeadShifter::halfSine(load4(secondPhases + k));
-                store4(nearLeft + k, g2 * load4(farLeft + k) + g1 * load4(nearLeft + k));
-                store4(nearRight + k, g2 * load4(farRight + k) + g1 * load4(nearRight + k));
+                store4(shifted + k, g2 * load4(farLeft + k) + g1 * load4(nearLeft + k));
+                store4(shifted + runLength + k, g2 * load4(farRight + k) + g1 * load4(nearRight + k));
             }
-            std::copy(nearLeft, nearLeft + len, shifted);
-            std::copy(nearRight, nearRight + len, shifted + len);
-            tanhRun(shifted, 2 * len);
+            tanhRun(shifted, 2 * runLength);
 
             double* writeLeft = s.leftEchoLine.runSlot(scratchLeft, len);
             double* writeRight = s.rightEchoLine.runSlot(scratchRight, len);
             for (int k = 0; k < len; ++k)
             {
                 writeLeft[k] = inLeft[k] + shifted[k];
-                writeRight[k] = inRight[k] + shifted[len + k];
+                writeRight[k] = inRight[k] + shifted[runLength + k];
             }
             writeRun(s.leftEchoLine, s.rightEchoLine, writeLeft, writeRight, len);
 

@@ -60,7 +60,11 @@ namespace
         double step = 0.0;
 
         double gains[runLength], delays[runLength];
-        double echoLeft[runLength], echoRight[runLength], shaped[2 * runLength];
+        // Each channel's run at a fixed place (right from runLength on), so that one pass takes
+        // the tanh of both; what lies past a short run must be a number.
+        double echoes[2 * runLength] {}, shaped[2 * runLength];
+        double* const echoLeft = echoes;
+        double* const echoRight = echoes + runLength;
         double scratchLeft[runLength], scratchRight[runLength];
 
         for (int start = 0; start < b.n; start += runLength)
@@ -112,14 +116,11 @@ namespace
             }
 
             readCubicRun(s.leftLine, s.rightLine, delays, echoLeft, echoRight, len);
-            // Both channels' tanh in one pass: the right channel's follow the left's.
-            std::copy(echoLeft, echoLeft + len, shaped);
-            std::copy(echoRight, echoRight + len, shaped + len);
-            tanhRun(shaped, 2 * len);
+            tanhRun(echoes, shaped, 2 * runLength);
             for (int k = 0; k < len; ++k)
             {
                 shaped[k] *= gains[k];
-                shaped[len + k] *= gains[k];
+                shaped[runLength + k] *= gains[k];
             }
 
             // Written straight into the lines where the run does not wrap.
@@ -128,7 +129,7 @@ namespace
             for (int k = 0; k < len; ++k)
             {
                 stateLeft = 0.8 * stateLeft + shaped[k];
-                stateRight = 0.8 * stateRight + shaped[len + k];
+                stateRight = 0.8 * stateRight + shaped[runLength + k];
                 writeLeft[k] = flushed(inLeft[k] + stateLeft);
                 writeRight[k] = flushed(inRight[k] + stateRight);
             }

@@ -78,20 +78,23 @@ QUORVANE_RUN_INLINE Double4 tanh4(Double4 x) noexcept
     return x != x ? x : signed_;
 }
 
-/** tanh in place over n values (the array may end anywhere). */
-QUORVANE_RUN_INLINE void tanhRun(double* v, int n) noexcept
+/** tanh of n values (the arrays may end anywhere); out may be in. */
+QUORVANE_RUN_INLINE void tanhRun(const double* in, double* out, int n) noexcept
 {
     int i = 0;
     for (; i + 4 <= n; i += 4)
-        store4(v + i, tanh4(load4(v + i)));
+        store4(out + i, tanh4(load4(in + i)));
     if (i < n)
     {
         double tail[4] {};
-        std::memcpy(tail, v + i, (size_t) (n - i) * sizeof(double));
+        std::memcpy(tail, in + i, (size_t) (n - i) * sizeof(double));
         store4(tail, tanh4(load4(tail)));
-        std::memcpy(v + i, tail, (size_t) (n - i) * sizeof(double));
+        std::memcpy(out + i, tail, (size_t) (n - i) * sizeof(double));
     }
 }
+
+/** tanh in place over n values. */
+QUORVANE_RUN_INLINE void tanhRun(double* v, int n) noexcept { tanhRun(v, v, n); }
 
 /** The cubic read as a weighted sum of the four samples it spans: weights of fraction a for
     w, x, y, z (the same polynomial as DelayHead::readCubic, regrouped). */

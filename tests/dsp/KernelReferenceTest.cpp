@@ -1,6 +1,7 @@
-// The fast kernels (paired tanh and sine, shared shifter heads, paired delay reads, controls
-// looked up only when they move, Phased's rearranged chain, Chore's reads ahead) against plain
-// per-sample evaluations that use the standard library and recompute everything every sample.
+// The fast kernels (runs of samples with their delay reads first and their tanh four at a time,
+// shared shifter heads, paired delay reads, controls looked up only when they move, PHASED's
+// rearranged chain and table tanh) against plain per-sample evaluations that use the standard
+// library and recompute everything every sample.
 
 #include "dsp/kernels/BotDelay.h"
 #include "dsp/kernels/Chore.h"

@@ -30,9 +30,9 @@ namespace
     // part that only depends on the stored states. That part is worked out while the feedback
     // tanh of the previous output is still in flight, as sums of the states weighted by
     // (1 - a^2) (-a)^n, added pairwise so that no chain of six sections follows a state's
-    // update. One multiply-add is left after the tanh, which is tanhFeedback: a table row and a
-    // cubic (within 7e-11 of the library's). Against the plain formula the output stays within
-    // 1e-8 over 10 s of noise at the most feedback. The loop from one tanh to the next is this
+    // update. One multiply-add is left after the tanh, which is tanhFeedbackMagnitude: a table
+    // row and a cubic (within 7e-11 of the library's). Against the plain formula the output stays
+    // within 1e-10 over 10 s of noise at the most feedback. The loop from one tanh to the next is this
     // kernel's floor. With resting set, X and Y are constant over the block and both smoothers
     // sit on their fixed points, so a and e are the same for every sample.
     // Forced inline: only code inlined into process() gets its per-CPU clones.

@@ -1,6 +1,7 @@
-// The fast kernels (paired tanh and sine, shared shifter heads, paired delay reads, controls
-// looked up only when they move, Phased's rearranged chain, Chore's reads ahead) against plain
-// per-sample evaluations that use the standard library and recompute everything every sample.
+// The fast kernels (runs of samples with their delay reads first and their tanh four at a time,
+// shared shifter heads, paired delay reads, controls looked up only when they move, PHASED's
+// rearranged chain and table tanh) against plain per-sample evaluations that use the standard
+// library and recompute everything every sample.
 
 #include "dsp/kernels/BotDelay.h"
 #include "dsp/kernels/Chore.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <vector>
 
@@ -205,19 +207,22 @@ struct PlainPitcha
     }
 };
 
-/** Noise at 0.9 with X and Y following slow sines, held steps, and the ends of their ranges. */
+/** Noise at 0.9 with X and Y following slow sines, held steps, and the ends of their ranges:
+    (0, 1), (1, 0), and last (1, 1), the most feedback and resonance for METALIZER, CHORE and
+    PHASED (BOT DELAY's most is (0, 1): its shortest echo at its most feedback). */
 testing_support::KernelSignals makeSignals(int n, double rate)
 {
     testing_support::KernelSignals s(n);
     std::mt19937_64 rng(11);
     std::uniform_real_distribution<double> noise(-0.9, 0.9);
+    constexpr int sections = 5;
     for (int i = 0; i < n; ++i)
     {
         const double t = i / rate;
         const auto k = (size_t) i;
         s.l[k] = noise(rng);
         s.r[k] = noise(rng);
-        const int section = (4 * i) / n;
+        const int section = (int) (((int64_t) sections * i) / n);
         if (section == 0)
         {
             s.x[k] = 0.5 + 0.5 * std::sin(2.1 * t);
@@ -231,20 +236,20 @@ testing_support::KernelSignals makeSignals(int n, double rate)
         else
         {
             s.x[k] = section == 2 ? 0.0 : 1.0;
-            s.y[k] = section == 2 ? 1.0 : 0.0;
+            s.y[k] = section == 3 ? 0.0 : 1.0;
         }
     }
     return s;
 }
 
-/** The fast kernel in blocks of 512 against its plain evaluation over the whole signal: the
-    largest output difference. */
+/** The fast kernel in blocks of an odd size (its runs straddle the block ends) against its plain
+    evaluation over the whole signal: the largest output difference. */
 template <class Fast, class Plain>
 double largestDifference(const testing_support::KernelSignals& in, double rate)
 {
     Fast fast;
-    testing_support::resetKernel(fast, rate);
-    const auto a = testing_support::runKernel(fast, in);
+    testing_support::resetKernel(fast, rate, 509);
+    const auto a = testing_support::runKernel(fast, in, 509);
 
     Plain plain(rate);
     testing_support::KernelOutput b { std::vector<double>(in.l.size()), std::vector<double>(in.l.size()) };
@@ -254,21 +259,29 @@ double largestDifference(const testing_support::KernelSignals& in, double rate)
     return std::max(testing_support::maxDifference(a.l, b.l), testing_support::maxDifference(a.r, b.r));
 }
 
+// 10 s at both rates. The fast kernels may approximate tanh and regroup their recursions within
+// 1e-6 of full scale; PITCHA has no approximation, only fused multiply-adds.
 TEST(KernelReference, FastKernelsMatchPlainEvaluation)
 {
-    const double rate = 44100.0;
-    const auto signals = makeSignals(4 * 44100, rate);
-
-    struct Case { const char* name; double (*run)(const testing_support::KernelSignals&, double); };
-    const Case cases[] = {
-        { "METALIZER", &largestDifference<DampMetal::State, PlainMetalizer> },
-        { "CHORE", &largestDifference<Chore::State, PlainChore> },
-        { "PHASED", &largestDifference<Phased::State, PlainPhased> },
-        { "BOT DELAY", &largestDifference<BotDelay::State, PlainBotDelay> },
-        { "PITCHA", &largestDifference<Pitcha::State, PlainPitcha> },
+    struct Case
+    {
+        const char* name;
+        double (*run)(const testing_support::KernelSignals&, double);
+        double tolerance;
     };
-    for (const auto& c : cases)
-        EXPECT_LT(c.run(signals, rate), 1e-12) << c.name;
+    const Case cases[] = {
+        { "METALIZER", &largestDifference<DampMetal::State, PlainMetalizer>, 1e-6 },
+        { "CHORE", &largestDifference<Chore::State, PlainChore>, 1e-6 },
+        { "PHASED", &largestDifference<Phased::State, PlainPhased>, 1e-6 },
+        { "BOT DELAY", &largestDifference<BotDelay::State, PlainBotDelay>, 1e-6 },
+        { "PITCHA", &largestDifference<Pitcha::State, PlainPitcha>, 1e-9 },
+    };
+    for (const double rate : { 44100.0, 96000.0 })
+    {
+        const auto signals = makeSignals((int) (10 * rate), rate);
+        for (const auto& c : cases)
+            EXPECT_LT(c.run(signals, rate), c.tolerance) << c.name << " at " << rate << " Hz";
+    }
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 #include "dsp/HotLoop.h"
 
 #include "dsp/StereoPair.h"
+#include "dsp/kernels/RunMath.h"
+
+#include <algorithm>
 
 #include <limits>
 
@@ -24,10 +27,20 @@ namespace
 {
     double windowMs(double y) noexcept { return curve(1.0 - y, 60.0, 200.0, 1.5); }
 
-    // With resting set, X and Y are constant over the block and the delay and window
-    // smoothers sit on their fixed points.
+    using namespace Runs;
+
+    // The echo comes back after at least 1/64 beat, longer than a run, so a run reads its echoes
+    // first and writes their share into the shifter lines before it reads those: each shifter
+    // read then sees what the per-sample order would have written before it. The head gains of
+    // a run are worked out four at a time, the tanh too (tanh4, within 4e-16 of the library's).
+    // Against the plain formula the output stays within 1e-9 over 10 s of noise at the most
+    // feedback, from fused multiply-adds in the smoothers and the heads. Runs whose echo is
+    // shorter (the delay slides up from 0 after a reset) go sample by sample, as does the first
+    // run after a reset, when the shifter lines have never been written. With resting set, X and
+    // Y are constant over the block and the delay and window smoothers sit on their fixed points.
+    // Forced inline: only code inlined into process() gets its per-CPU clones.
     template <bool resting>
-    void render(State& s, const StereoBlock& b, double c20, double c30, double beatMs)
+    [[gnu::always_inline]] inline void render(State& s, const StereoBlock& b, double c20, double c30, double beatMs)
     {
         const double* x = b.x;
         const double* y = b.y;
@@ -43,41 +56,118 @@ namespace
         double feedback = 0.0, increment = 0.0, windowTarget = 0.0;
         bool zeroInterval = true;
 
-        for (int i = 0; i < b.n; ++i)
+        double delays[runLength], feedbacks[runLength], taps[runLength], secondTaps[runLength];
+        double echoLeft[runLength], echoRight[runLength];
+        // Read four at a time up to len rounded up: what lies past len must be a number.
+        double phases[runLength] {}, secondPhases[runLength] {};
+        double nearLeft[runLength] {}, nearRight[runLength] {}, farLeft[runLength] {}, farRight[runLength] {};
+        // Each channel's run at a fixed place (right from runLength on), so that one pass takes
+        // the tanh of both.
+        double shifted[2 * runLength] {};
+        double scratchLeft[runLength], scratchRight[runLength];
+
+        for (int start = 0; start < b.n; start += runLength)
         {
-            if constexpr (! resting)
+            const int len = std::min(runLength, b.n - start);
+            const double* inLeft = b.left + start;
+            const double* inRight = b.right + start;
+
+            for (int k = 0; k < len; ++k)
             {
-                if (x[i] != delayOf)
+                const int i = start + k;
+                if constexpr (! resting)
                 {
-                    delayOf = x[i];
-                    target = tempoDelaySamples(delayOf, beatMs, s.sr);
+                    if (x[i] != delayOf)
+                    {
+                        delayOf = x[i];
+                        target = tempoDelaySamples(delayOf, beatMs, s.sr);
+                    }
+                    delayTime = smooth(delayTime, target, c20);
                 }
-                delayTime = smooth(delayTime, target, c20);
+                delays[k] = delayTime;
+
+                if (y[i] != depthOf)
+                {
+                    depthOf = y[i];
+                    feedback = curve(depthOf, 0.3, 0.8, 1.2);
+                    const double semitones = clampValue(curve(depthOf, 0.0, 24.0, 1.0), -48.0, 48.0);
+                    const double ms = windowMs(depthOf);
+                    increment = TwoHeadShifter::increment(semitones, ms, s.inverseRate);
+                    windowTarget = ms * s.sr * 0.001;
+                    zeroInterval = semitones == 0.0;
+                }
+                feedbacks[k] = feedback;
+
+                if constexpr (! resting)
+                    heads.glideWindow(windowTarget, c30);
+                const double phase = heads.advance(increment);
+                const double second = TwoHeadShifter::secondPhase(phase);
+                phases[k] = phase;
+                secondPhases[k] = second;
+                taps[k] = phase * heads.window;
+                secondTaps[k] = zeroInterval ? taps[k] : second * heads.window;
             }
 
-            const Double2 echo = readCubic(s.leftEchoLine, s.rightEchoLine, delayTime);
-
-            if (y[i] != depthOf)
+            const bool fresh = s.leftShifterLine.reader == s.leftShifterLine.writer;
+            if (fresh || *std::min_element(delays, delays + len) < len + 3)
             {
-                depthOf = y[i];
-                feedback = curve(depthOf, 0.3, 0.8, 1.2);
-                const double semitones = clampValue(curve(depthOf, 0.0, 24.0, 1.0), -48.0, 48.0);
-                const double ms = windowMs(depthOf);
-                increment = TwoHeadShifter::increment(semitones, ms, s.inverseRate);
-                windowTarget = ms * s.sr * 0.001;
-                zeroInterval = semitones == 0.0;
+                // One sample at a time, over the controls and heads already worked out.
+                for (int k = 0; k < len; ++k)
+                {
+                    const Double2 echo = readCubic(s.leftEchoLine, s.rightEchoLine, delays[k]);
+                    const Double2 gains = TwoHeadShifter::halfSine(Double2 { phases[k], secondPhases[k] });
+                    const Double2 shaped =
+                        tanhPair(splat(gains[1]) * readLinear(s.leftShifterLine, s.rightShifterLine, secondTaps[k])
+                                 + splat(gains[0]) * readLinear(s.leftShifterLine, s.rightShifterLine, taps[k]));
+
+                    const Double2 input = b.input(start + k);
+                    writeAndAdvance(s.leftEchoLine, s.rightEchoLine, input + shaped);
+                    writeAndAdvance(s.leftShifterLine, s.rightShifterLine, echo * splat(feedbacks[k]));
+                    b.output(start + k, splat(0.5) * (input + echo));
+                }
+                continue;
             }
 
-            if constexpr (! resting)
-                heads.glideWindow(windowTarget, c30);
-            heads.step(increment, zeroInterval);
-            const Double2 shifted = tanhPair(heads.read(s.leftShifterLine, s.rightShifterLine));
+            readCubicRun(s.leftEchoLine, s.rightEchoLine, delays, echoLeft, echoRight, len);
 
-            const Double2 input = b.input(i);
-            writeAndAdvance(s.leftEchoLine, s.rightEchoLine, input + shifted);
-            writeAndAdvance(s.leftShifterLine, s.rightShifterLine, echo * splat(feedback));
+            const DelayHead shifterLeft = s.leftShifterLine.head();
+            const DelayHead shifterRight = s.rightShifterLine.head();
+            {
+                double* writeLeft = s.leftShifterLine.runSlot(scratchLeft, len);
+                double* writeRight = s.rightShifterLine.runSlot(scratchRight, len);
+                for (int k = 0; k < len; ++k)
+                {
+                    writeLeft[k] = echoLeft[k] * feedbacks[k];
+                    writeRight[k] = echoRight[k] * feedbacks[k];
+                }
+                writeRun(s.leftShifterLine, s.rightShifterLine, writeLeft, writeRight, len);
+            }
 
-            b.output(i, splat(0.5) * (input + echo));
+            readLinearRunAfterWrites(shifterLeft, shifterRight, taps, nearLeft, nearRight, len);
+            readLinearRunAfterWrites(shifterLeft, shifterRight, secondTaps, farLeft, farRight, len);
+            for (int k = 0; k < len; k += 4)
+            {
+                const Double4 g1 = TwoHeadShifter::halfSine(load4(phases + k));
+                const Double4 g2 = TwoHeadShifter::halfSine(load4(secondPhases + k));
+                store4(shifted + k, g2 * load4(farLeft + k) + g1 * load4(nearLeft + k));
+                store4(shifted + runLength + k, g2 * load4(farRight + k) + g1 * load4(nearRight + k));
+            }
+            tanhRun(shifted, 2 * runLength);
+
+            double* writeLeft = s.leftEchoLine.runSlot(scratchLeft, len);
+            double* writeRight = s.rightEchoLine.runSlot(scratchRight, len);
+            for (int k = 0; k < len; ++k)
+            {
+                writeLeft[k] = inLeft[k] + shifted[k];
+                writeRight[k] = inRight[k] + shifted[runLength + k];
+            }
+            writeRun(s.leftEchoLine, s.rightEchoLine, writeLeft, writeRight, len);
+
+            for (int k = 0; k < len; ++k)
+            {
+                b.outLeft[start + k] = 0.5 * (inLeft[k] + echoLeft[k]);
+                b.outRight[start + k] = 0.5 * (inRight[k] + echoRight[k]);
+            }
         }
 
         s.delayTime = delayTime;

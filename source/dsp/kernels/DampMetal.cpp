@@ -3,6 +3,9 @@
 #include "dsp/HotLoop.h"
 
 #include "dsp/StereoPair.h"
+#include "dsp/kernels/RunMath.h"
+
+#include <algorithm>
 
 namespace Quorvane::DampMetal
 {
@@ -20,44 +23,124 @@ namespace
 {
     double delayTarget(double x, double sampleRate) noexcept { return sampleRate * 0.001 * curve(x, 1.0, 40.0, 2.0); }
 
-    // With resting set, X and Y are constant over the block and both smoothers sit on their
-    // fixed points: damping, delay and drive are the same for every sample.
+    using namespace Runs;
+
+    // The echo comes back after at least 1 ms, longer than a run: a run reads its echoes first,
+    // takes their tanh four at a time, and only the damping one-pole is left per sample. The
+    // tanh is tanh4 (within 4e-16 of the library's); against the plain formula the output stays
+    // within 1e-10 over 10 s of noise at the most feedback, mostly from fused multiply-adds in
+    // the smoothers. Runs that start with a shorter delay (it slides up from 0 after a reset) go
+    // sample by sample. With resting set, X and Y are constant over the block and both
+    // smoothers sit on their fixed points: damping, delay and drive are the same for every sample.
+    // Forced inline: only code inlined into process() gets its per-CPU clones.
     template <bool resting>
-    void render(State& s, const StereoBlock& b, double c)
+    [[gnu::always_inline]] inline void render(State& s, const StereoBlock& b, double c)
     {
         const double* x = b.x;
         const double* y = b.y;
 
         // Histories live in registers during the block: the line writes could alias them.
         double tone = s.tone, delayTime = s.delayTime;
-        Double2 feedback { s.leftFeedback, s.rightFeedback };
+        double feedbackLeft = s.leftFeedback, feedbackRight = s.rightFeedback;
         double damping = 0.25 * tone + 0.3;
         double drive = b.n > 0 ? 0.4 * y[0] + 0.6 : 0.0;
 
-        for (int i = 0; i < b.n; ++i)
+        double dampings[runLength], delays[runLength], drives[runLength];
+        double echoLeft[runLength], echoRight[runLength], shapedLeft[runLength], shapedRight[runLength];
+        double scratchLeft[runLength], scratchRight[runLength];
+
+        for (int start = 0; start < b.n; start += runLength)
         {
+            const int len = std::min(runLength, b.n - start);
+            const double* inLeft = b.left + start;
+            const double* inRight = b.right + start;
+
+            double shortest = delayTime;
             if constexpr (! resting)
             {
-                tone = smooth(tone, x[i], c);
-                damping = 0.25 * tone + 0.3;
-                delayTime = smooth(delayTime, delayTarget(x[i], s.sr), c);
-                drive = 0.4 * y[i] + 0.6;
+                for (int k = 0; k < len; ++k)
+                {
+                    tone = smooth(tone, x[start + k], c);
+                    dampings[k] = 0.25 * tone + 0.3;
+                    delayTime = smooth(delayTime, delayTarget(x[start + k], s.sr), c);
+                    delays[k] = delayTime;
+                    drives[k] = 0.4 * y[start + k] + 0.6;
+                }
+                shortest = *std::min_element(delays, delays + len);
             }
 
-            const Double2 input = b.input(i);
-            const Double2 echo = readCubic(s.leftLine, s.rightLine, delayTime);
-            const Double2 saturated = tanhPair(splat(drive) * echo);
-            const Double2 next = feedback + (saturated - feedback) * splat(damping);
-            writeAndAdvance(s.leftLine, s.rightLine, input + next);
-            feedback = flushDenormalPair(next);
+            if (shortest < len + 3)
+            {
+                // The echo may land inside the run: one sample at a time.
+                Double2 feedback { feedbackLeft, feedbackRight };
+                for (int k = 0; k < len; ++k)
+                {
+                    if constexpr (! resting)
+                    {
+                        damping = dampings[k];
+                        drive = drives[k];
+                    }
+                    const Double2 input = b.input(start + k);
+                    const Double2 echo = readCubic(s.leftLine, s.rightLine, resting ? delayTime : delays[k]);
+                    const Double2 saturated = tanhPair(splat(drive) * echo);
+                    const Double2 next = feedback + (saturated - feedback) * splat(damping);
+                    writeAndAdvance(s.leftLine, s.rightLine, input + next);
+                    feedback = flushDenormalPair(next);
+                    b.output(start + k, splat(0.5) * (input + echo));
+                }
+                feedbackLeft = feedback[0];
+                feedbackRight = feedback[1];
+                continue;
+            }
 
-            b.output(i, splat(0.5) * (input + echo));
+            if constexpr (resting)
+            {
+                readCubicRun(s.leftLine, s.rightLine, delayTime, echoLeft, echoRight, len);
+                for (int k = 0; k < len; ++k)
+                {
+                    shapedLeft[k] = drive * echoLeft[k];
+                    shapedRight[k] = drive * echoRight[k];
+                }
+            }
+            else
+            {
+                readCubicRun(s.leftLine, s.rightLine, delays, echoLeft, echoRight, len);
+                for (int k = 0; k < len; ++k)
+                {
+                    shapedLeft[k] = drives[k] * echoLeft[k];
+                    shapedRight[k] = drives[k] * echoRight[k];
+                }
+            }
+            tanhRun(shapedLeft, len);
+            tanhRun(shapedRight, len);
+
+            // f + (v - f) a as f (1 - a) + v a: one multiply-add per sample on the chain.
+            // Written straight into the lines where the run does not wrap.
+            double* writeLeft = s.leftLine.runSlot(scratchLeft, len);
+            double* writeRight = s.rightLine.runSlot(scratchRight, len);
+            for (int k = 0; k < len; ++k)
+            {
+                const double a = resting ? damping : dampings[k];
+                feedbackLeft = feedbackLeft * (1.0 - a) + shapedLeft[k] * a;
+                feedbackRight = feedbackRight * (1.0 - a) + shapedRight[k] * a;
+                writeLeft[k] = flushed(inLeft[k] + feedbackLeft);
+                writeRight[k] = flushed(inRight[k] + feedbackRight);
+            }
+            feedbackLeft = flushDenormal(feedbackLeft);
+            feedbackRight = flushDenormal(feedbackRight);
+            writeRun(s.leftLine, s.rightLine, writeLeft, writeRight, len);
+
+            for (int k = 0; k < len; ++k)
+            {
+                b.outLeft[start + k] = 0.5 * (inLeft[k] + echoLeft[k]);
+                b.outRight[start + k] = 0.5 * (inRight[k] + echoRight[k]);
+            }
         }
 
         s.tone = tone;
         s.delayTime = delayTime;
-        s.leftFeedback = feedback[0];
-        s.rightFeedback = feedback[1];
+        s.leftFeedback = feedbackLeft;
+        s.rightFeedback = feedbackRight;
     }
 } // namespace
 

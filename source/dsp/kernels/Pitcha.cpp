@@ -22,8 +22,9 @@ namespace
 
     // With resting set, X and Y are constant over the block and the mix and window smoothers
     // sit on their fixed points.
+    // Forced inline: only code inlined into process() gets its per-CPU clones.
     template <bool resting>
-    void render(State& s, const StereoBlock& b, double c60, double c30)
+    [[gnu::always_inline]] inline void render(State& s, const StereoBlock& b, double c60, double c30)
     {
         const double* x = b.x;
         const double* y = b.y;

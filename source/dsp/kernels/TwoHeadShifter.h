@@ -2,6 +2,7 @@
 
 #include "dsp/KernelRuntime.h"
 #include "dsp/StereoPair.h"
+#include "dsp/kernels/RunMath.h" // the four-wide half-sine of runs
 
 namespace Quorvane
 {
@@ -38,10 +39,10 @@ struct TwoHeadShifter
 
     /** Moves the heads by increment (cycles per sample) over the current window. At an
         interval of exactly 0 both heads read the same tap. */
-    void step(double increment, bool zeroInterval) noexcept
+    [[gnu::always_inline]] void step(double increment, bool zeroInterval) noexcept
     {
-        phase = wrapUnit(phase + increment);
-        const double p2 = wrapUnit(phase + 0.5);
+        advance(increment);
+        const double p2 = secondPhase(phase);
         const Double2 gains = halfSine(Double2 { phase, p2 });
         g1 = gains[0];
         g2 = gains[1];
@@ -49,30 +50,44 @@ struct TwoHeadShifter
         tap2 = zeroInterval ? tap1 : p2 * window;
     }
 
-    /** The crossfade gains sin(pi p) for p in [0, 1], pi rounded to 3.1415926535898 as the
-        shifters take it. Arguments above pi/2 fold to pi - y, taken in two parts so the result
-        keeps its relative accuracy next to pi; the Taylor series to x^19 is exact to rounding
-        on [-pi/2, pi/2]. On this narrow range it costs half of sinPair's general reduction. */
-    static Double2 halfSine(Double2 p) noexcept
+    /** The phasor alone moved by increment: a run steps all its samples' phases first and
+        works out their gains together. */
+    [[gnu::always_inline]] double advance(double increment) noexcept
     {
-        const Double2 y = p * splat(3.1415926535898);
-        const Double2 folded = (splat(3.141592653589793) - y) + splat(1.2246467991473532e-16);
-        const Double2 x = select(y > splat(1.5707963267948966), folded, y);
-        const Double2 z = x * x;
-        Double2 s = splat(8.22063524662433e-18);
-        s = splat(-2.8114572543455206e-15) + z * s;
-        s = splat(7.647163731819816e-13) + z * s;
-        s = splat(-1.6059043836821613e-10) + z * s;
-        s = splat(2.505210838544172e-08) + z * s;
-        s = splat(-2.755731922398589e-06) + z * s;
-        s = splat(0.0001984126984126984) + z * s;
-        s = splat(-0.008333333333333333) + z * s;
-        s = splat(0.16666666666666666) + z * s;
+        phase = wrapUnit(phase + increment);
+        return phase;
+    }
+
+    /** The second head's phase, half a period from the first's. */
+    static double secondPhase(double p) noexcept { return wrapUnit(p + 0.5); }
+
+    /** The crossfade gains sin(pi p) for p in [0, 1], pi rounded to 3.1415926535898 as the
+        shifters take it, for a vector V of two or four phases. Arguments above pi/2 fold to
+        pi - y, taken in two parts so the result keeps its relative accuracy next to pi; the
+        Taylor series to x^19 is exact to rounding on [-pi/2, pi/2]. On this narrow range it
+        costs half of sinPair's general reduction. */
+    template <class V>
+    [[gnu::always_inline]] static V halfSine(V p) noexcept
+    {
+        const V zero {};
+        const V y = p * 3.1415926535898;
+        const V folded = (3.141592653589793 - y) + 1.2246467991473532e-16;
+        const V x = y > zero + 1.5707963267948966 ? folded : y;
+        const V z = x * x;
+        V s = zero + 8.22063524662433e-18;
+        s = -2.8114572543455206e-15 + z * s;
+        s = 7.647163731819816e-13 + z * s;
+        s = -1.6059043836821613e-10 + z * s;
+        s = 2.505210838544172e-08 + z * s;
+        s = -2.755731922398589e-06 + z * s;
+        s = 0.0001984126984126984 + z * s;
+        s = -0.008333333333333333 + z * s;
+        s = 0.16666666666666666 + z * s;
         return x - x * z * s;
     }
 
     /** The shifted sample of two lines that move together. */
-    Double2 read(const Delay& left, const Delay& right) const noexcept
+    [[gnu::always_inline]] Double2 read(const Delay& left, const Delay& right) const noexcept
     {
         return splat(g2) * readLinear(left, right, tap2) + splat(g1) * readLinear(left, right, tap1);
     }

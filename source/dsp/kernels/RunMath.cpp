@@ -1,0 +1,77 @@
+#include "dsp/kernels/RunMath.h"
+
+#include <limits>
+
+namespace Quorvane::Runs::detail
+{
+
+namespace
+{
+    using Real = long double;
+
+    constexpr Real expOf(Real x)
+    {
+        Real sum = 1, term = 1;
+        for (int n = 1; n < 400 && term > sum * 1e-22L; ++n)
+        {
+            term = term * x / n;
+            sum += term;
+        }
+        return sum;
+    }
+
+    // Built at compile time in extended precision, so the table is plain read-only data.
+    constexpr FeedbackTanhTable makeFeedbackTanhTable()
+    {
+        FeedbackTanhTable table {};
+        table.rows[0][1] = 1;
+        table.rows[0][3] = -1.0 / 3.0;
+
+        for (int segment = 0; segment < feedbackTanhSegments; ++segment)
+        {
+            const int octave = feedbackTanhLowestOctave + segment / feedbackTanhSegmentsPerOctave;
+            Real scale = 1;
+            for (int k = 0; k < (octave < 0 ? -octave : octave); ++k)
+                scale = octave < 0 ? scale / 2 : scale * 2;
+            const Real width = scale / feedbackTanhSegmentsPerOctave;
+            const Real middle = scale + width * (segment % feedbackTanhSegmentsPerOctave) + width / 2;
+
+            // Taylor coefficients of tanh around the middle: tanh' = 1 - tanh^2 gives
+            // (n + 1) d[n + 1] = -sum d[k] d[n - k] for n >= 1.
+            const Real p = expOf(2 * middle);
+            Real d[4] {};
+            d[0] = (p - 1) / (p + 1);
+            d[1] = 4 * p / ((p + 1) * (p + 1));
+            for (int n = 1; n + 1 < 4; ++n)
+            {
+                Real sum = 0;
+                for (int k = 0; k <= n; ++k)
+                    sum += d[k] * d[n - k];
+                d[n + 1] = -sum / (n + 1);
+            }
+
+            // The cubic in (a - middle) as a cubic in a.
+            constexpr Real binomial[4][4] = { { 1, 0, 0, 0 }, { 1, 1, 0, 0 }, { 1, 2, 1, 0 }, { 1, 3, 3, 1 } };
+            for (int k = 0; k < 4; ++k)
+            {
+                Real c = 0, power = 1; // (-middle)^(n - k)
+                for (int n = k; n < 4; ++n)
+                {
+                    c += d[n] * binomial[n][k] * power;
+                    power *= -middle;
+                }
+                table.rows[segment + 1][k] = (double) c;
+            }
+        }
+
+        table.rows[feedbackTanhSegments + 1][0] = 1;
+        for (double& c : table.rows[feedbackTanhSegments + 2])
+            c = std::numeric_limits<double>::quiet_NaN();
+        return table;
+    }
+} // namespace
+
+extern const FeedbackTanhTable feedbackTanhTable;
+constexpr FeedbackTanhTable feedbackTanhTable = makeFeedbackTanhTable();
+
+} // namespace Quorvane::Runs::detail

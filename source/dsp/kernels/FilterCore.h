@@ -4,6 +4,13 @@
 // filter in trapezoidal form whose band-pass integrator is saturated by a tanh. X sets the
 // cutoff, the resonance input the Q; both are smoothed over 120 ms and shared by every core
 // of a kernel. One Stage holds the cores of both channels, left in lane 0 and right in lane 1.
+//
+// Speed: the coefficients of a run of samples are worked out ahead of the recursion, two
+// samples at a time (tanPair: within 1e-15 of the library's tan), or copied when the controls
+// rest. The recursion is regrouped so that only one multiply-add separates a sample's tanh from
+// the next one's (see Stage). Both change only rounding: against the plain formulas with the
+// library's tan and tanh the output stays within 3e-12 at the most resonant setting (10 s of
+// loud noise with X and Y swept, 44.1 and 96 kHz).
 
 #include "dsp/KernelRuntime.h"
 #include "dsp/SimdMath.h"
@@ -13,12 +20,25 @@
 namespace Quorvane::FilterCore
 {
 
-/** Per-sample coefficients shared by every core of a kernel. */
-struct Coefficients
+/** Gain into each core's tanh. */
+constexpr double drive = 1.04;
+
+/** Longest run of samples whose coefficients are worked out at once. */
+constexpr int runLength = 64;
+
+/** Per-sample coefficients of a run, in the form the recursion uses. With g the tan of the
+    cutoff's half angle, k = 2 / q, e = 1 / (1 + g k + g^2) and h = k + g, the plain core is
+        v = (x - h s1 - s2) e g,  bp = tanh((s1 + v) drive),  s1 = v + bp,  s2 = s2 + 2 g bp. */
+struct Run
 {
-    double g = 0.0; // tan of the cutoff's half angle per sample
-    double e = 1.0; // 1 / (1 + g k + g^2)
-    double h = 0.0; // k + g
+    alignas(32) double eg[runLength];     // e g
+    alignas(32) double egh[runLength];    // e g h
+    alignas(32) double alpha[runLength];  // 32 drive e: weight of v in the next tanh's argument
+    alignas(32) double beta[runLength];   // 32 drive e g: weight of x - s2 in it
+    alignas(32) double bpGain[runLength]; // alpha - beta 2 g' (g' of the sample before): weight of bp
+    alignas(32) double twoG[runLength];   // 2 g
+    alignas(32) double e[runLength];
+    alignas(32) double eh[runLength];     // e h
 };
 
 /** Smoothed cutoff and resonance, and the coefficients derived from them. */
@@ -27,13 +47,7 @@ struct Controls
     double cutoff = 0.0;    // cutoff target smoothed over 120 ms
     double resonance = 0.0; // resonance input smoothed over 120 ms
 
-    // Coefficients of the last sample; tan() and the divisions are redone only when the
-    // smoothed controls moved.
-    Coefficients coefficients;
-    double coefficientsFc = std::numeric_limits<double>::quiet_NaN(); // what they were computed for
-    double coefficientsResonance = std::numeric_limits<double>::quiet_NaN();
-
-    void reset() noexcept;
+    void reset() noexcept { *this = Controls(); }
 
     /** Per block: the smoothing coefficient and the frequency scale for the rate. */
     void beginBlock(double sampleRate) noexcept
@@ -42,61 +56,155 @@ struct Controls
         halfPeriod = safeDivide(0.5, sampleRate);
     }
 
-    /** One sample of the control path: smooths and updates the coefficients. */
-    void step(double x, double resonanceInput) noexcept
+    /** Coefficients of n <= runLength samples with cutoff controls x and resonance inputs r. */
+    [[gnu::always_inline]] void fill(Run& run, const double* x, const double* r, int n) noexcept
     {
-        cutoff = smooth(cutoff, curve(x, 100.0, 11000.0, 2.0), slide);
-        resonance = smooth(resonance, resonanceInput, slide);
-        const double fc = clampValue(cutoff, 60.0, 18000.0);
-        if (fc != coefficientsFc || resonance != coefficientsResonance)
-            updateCoefficients(fc);
+        const double target = curve(x[0], 100.0, 11000.0, 2.0);
+        if (isConstant(x, n) && isConstant(r, n) && isSettled(cutoff, target, slide)
+            && isSettled(resonance, r[0], slide))
+        {
+            // Resting controls: one set of coefficients, worked out once per rest.
+            if (! (cutoff == restingCutoff && resonance == restingResonance))
+            {
+                restingCutoff = cutoff;
+                restingResonance = resonance;
+                resting = coefficients(splat(clampValue(cutoff, 60.0, 18000.0)), splat(resonance));
+            }
+            for (int i = 0; i < n; ++i)
+                resting.store(run, i, 0);
+            for (int i = 1; i < n; ++i)
+                run.bpGain[i] = resting.alpha[0] - resting.beta[0] * resting.twoG[0];
+            return;
+        }
+
+        alignas(16) double fcs[runLength + 1], resonances[runLength + 1];
+        for (int i = 0; i < n; ++i)
+        {
+            cutoff = smooth(cutoff, curve(x[i], 100.0, 11000.0, 2.0), slide);
+            resonance = smooth(resonance, r[i], slide);
+            fcs[i] = clampValue(cutoff, 60.0, 18000.0);
+            resonances[i] = resonance;
+        }
+        fcs[n] = fcs[n - 1];
+        resonances[n] = resonances[n - 1];
+
+        for (int i = 0; i < n; i += 2)
+        {
+            const Set c = coefficients(loadPair(fcs, fcs + 1, i), loadPair(resonances, resonances + 1, i));
+            c.store(run, i, 0);
+            if (i + 1 < n)
+                c.store(run, i + 1, 1);
+        }
+        // The first sample of a run starts from the states, not from the sample before.
+        for (int i = 1; i < n; ++i)
+            run.bpGain[i] = run.alpha[i] - run.beta[i] * run.twoG[i - 1];
+        restingCutoff = std::numeric_limits<double>::quiet_NaN();
     }
 
-    void updateCoefficients(double fc) noexcept;
-
     double slide = 1.0, halfPeriod = 0.0;
+
+    /** Coefficients of two samples. */
+    struct Set
+    {
+        Double2 g, h, e, eg, egh, alpha, beta, twoG, eh;
+
+        [[gnu::always_inline]] void store(Run& run, int i, int lane) const noexcept
+        {
+            run.eg[i] = eg[lane];
+            run.egh[i] = egh[lane];
+            run.alpha[i] = alpha[lane];
+            run.beta[i] = beta[lane];
+            run.twoG[i] = twoG[lane];
+            run.e[i] = e[lane];
+            run.eh[i] = eh[lane];
+        }
+    };
+
+    /** The coefficients of the smoothed controls as they stand (in both lanes). */
+    Set current() const noexcept
+    {
+        return coefficients(splat(clampValue(cutoff, 60.0, 18000.0)), splat(resonance));
+    }
+
+private:
+    [[gnu::always_inline]] Set coefficients(Double2 fc, Double2 res) const noexcept
+    {
+        // The cutoff's half angle stays below a quarter turn, where tan() turns negative and the
+        // filter unstable: at rates below 22 kHz the top cutoffs sit at Nyquist instead.
+        const Double2 g = tanPair(minPair(fc * twoPi * halfPeriod, splat(0.499 * 3.14159265358979)));
+
+        // The resonance is tamed at low cutoffs: k1 grows from 0.1 to 1 up to 1607 Hz. The
+        // cutoff is at least 60 Hz, so k1 is never the 0.1 of a zero cutoff.
+        const Double2 clamped = minPair(-minPair(-res, splat(0.0)), splat(1.0));
+        const Double2 r = clamped * clamped;
+        const Double2 k1 = minPair(splat(0.00056) * fc, splat(0.9)) + 0.1;
+        const Double2 q = 2.0 * k1 * (0.5 + 5.5 * r);
+
+        const Double2 k = 2.0 * (1.0 / q);
+        const Double2 e = 1.0 / (1.0 + g * k + g * g);
+        const Double2 h = k + g;
+        const Double2 eg = e * g;
+        const Double2 scale = splat(32.0 * drive);
+        return { g, h, e, eg, eg * h, scale * e, scale * eg, 2.0 * g, e * h };
+    }
+
+    double restingCutoff = std::numeric_limits<double>::quiet_NaN();
+    double restingResonance = std::numeric_limits<double>::quiet_NaN();
+    Set resting {};
 };
 
-/** The two channels' cores of one stage. */
+/** The two channels' cores of one stage. The argument of a sample's tanh is written as
+    bpGain bp' + (alpha v' + beta (x - s2')), primes for the sample before: everything but the
+    first product is ready before bp' is, so one multiply-add follows each tanh instead of the
+    six of the plain form. A run's first sample starts from the states themselves. */
 struct Stage
 {
     Double2 s1 = splat(0.0); // first integrator (band-pass)
     Double2 s2 = splat(0.0); // second integrator (low-pass); at rest, or a reset would thump
-    Double2 drive = splat(1.04);
+
+    // Within a run: v and the tanh's argument (times 32) of the current sample.
+    Double2 v = splat(0.0), t = splat(0.0);
 
     void reset() noexcept { *this = Stage(); }
 
-    struct LowpassOut { Double2 bp, lp; };
-
-    LowpassOut lowpass(Double2 x, const Coefficients& c) noexcept
+    /** The current sample is a run's first, i, with input x. */
+    [[gnu::always_inline]] void begin(const Run& c, int i, Double2 x) noexcept
     {
-        const Double2 g = splat(c.g);
-        const Double2 v = (x - splat(c.h) * s1 - s2) * splat(c.e) * g;
-        const Double2 bp = tanhPair((s1 + v) * drive);
-        s1 = v + bp;
-        const Double2 lp = s2 + g * bp;
-        s2 = lp + g * bp;
-        return { bp, lp };
+        v = splat(c.eg[i]) * (x - s2) - splat(c.egh[i]) * s1;
+        t = splat(32.0 * drive) * (s1 + v);
     }
 
-    Double2 highpass(Double2 x, const Coefficients& c) noexcept
+    /** The current sample's band-pass output. */
+    [[gnu::always_inline]] Double2 bandpass() const noexcept { return tanhScaledPair(t); }
+
+    /** Low-pass output of sample i, before advancing. */
+    [[gnu::always_inline]] Double2 lowpass(const Run& c, int i, Double2 bp) const noexcept
     {
-        const Double2 g = splat(c.g);
-        const Double2 hp = (x - splat(c.h) * s1 - s2) * splat(c.e);
-        const Double2 bp = tanhPair((s1 + g * hp) * drive);
-        s1 = g * hp + bp;
-        s2 = s2 + 2.0 * g * bp;
-        return hp;
+        return s2 + splat(0.5 * c.twoG[i]) * bp;
     }
 
-    Double2 bandpass(Double2 x, const Coefficients& c) noexcept
+    /** High-pass output of sample i with input x, before advancing. */
+    [[gnu::always_inline]] Double2 highpass(const Run& c, int i, Double2 x) const noexcept
     {
-        const Double2 g = splat(c.g);
-        const Double2 v = (x - splat(c.h) * s1 - s2) * splat(c.e) * g;
-        const Double2 bp = tanhPair((s1 + v) * drive);
+        return splat(c.e[i]) * (x - s2) - splat(c.eh[i]) * s1;
+    }
+
+    /** From sample i, whose band-pass output was bp, to sample i + 1 with input x. */
+    [[gnu::always_inline]] void advance(const Run& c, int i, Double2 bp, Double2 x) noexcept
+    {
+        const Double2 s1Next = v + bp;
+        const Double2 s2Next = s2 + splat(c.twoG[i]) * bp;
+        t = splat(c.bpGain[i + 1]) * bp + (splat(c.alpha[i + 1]) * v + splat(c.beta[i + 1]) * (x - s2));
+        v = splat(c.eg[i + 1]) * (x - s2Next) - splat(c.egh[i + 1]) * s1Next;
+        s1 = s1Next;
+        s2 = s2Next;
+    }
+
+    /** Sample i, whose band-pass output was bp, ends the run. */
+    [[gnu::always_inline]] void end(const Run& c, int i, Double2 bp) noexcept
+    {
         s1 = v + bp;
-        s2 = s2 + 2.0 * g * bp;
-        return bp;
+        s2 = s2 + splat(c.twoG[i]) * bp;
     }
 };
 
@@ -118,22 +226,38 @@ struct PlainState : KernelState
     /** Each kernel specialises this in its own file, built per CPU (see HotLoop.h). */
     void process(const double* const* in, double* const* out, int n) noexcept;
 
-    void run(const double* const* in, double* const* out, int n) noexcept
+    [[gnu::always_inline]] void run(const double* const* in, double* const* out, int n) noexcept
     {
         controls.beginBlock(sr);
         Stage local = core; // in registers: the output pointers could alias the members
-        for (int i = 0; i < n; ++i)
+        Run coefficients;
+        for (int start = 0; start < n; start += runLength)
         {
-            controls.step(in[2][i], in[3][i]);
-            const Double2 x = loadPair(in[0], in[1], i);
-            Double2 y;
-            if constexpr (tap == Tap::lowpass)
-                y = local.lowpass(x, controls.coefficients).lp;
-            else if constexpr (tap == Tap::highpass)
-                y = local.highpass(x, controls.coefficients);
-            else
-                y = local.bandpass(x, controls.coefficients);
-            storePair(y, out[0], out[1], i);
+            const int m = n - start < runLength ? n - start : runLength;
+            controls.fill(coefficients, in[2] + start, in[3] + start, m);
+            const double* const l = in[0] + start;
+            const double* const r = in[1] + start;
+            double* const outL = out[0] + start;
+            double* const outR = out[1] + start;
+            local.begin(coefficients, 0, loadPair(l, r, 0));
+            for (int i = 0;; ++i)
+            {
+                const Double2 bp = local.bandpass();
+                Double2 y;
+                if constexpr (tap == Tap::lowpass)
+                    y = local.lowpass(coefficients, i, bp);
+                else if constexpr (tap == Tap::highpass)
+                    y = local.highpass(coefficients, i, loadPair(l, r, i));
+                else
+                    y = bp;
+                storePair(y, outL, outR, i);
+                if (i + 1 == m)
+                {
+                    local.end(coefficients, i, bp);
+                    break;
+                }
+                local.advance(coefficients, i, bp, loadPair(l, r, i + 1));
+            }
         }
         core = local;
     }

@@ -10,7 +10,14 @@ namespace NotchEQ
     /** NOTCH EQ: cut -24 to 0 dB (lower Y cuts more), Q 0.9 down to 0.5 as Y rises. */
     struct Design
     {
-        static PeakingSection::Targets targets(double x, double y) noexcept;
+        [[gnu::always_inline]] static PeakingSection::Targets targets(Double2 x, Double2 y) noexcept
+        {
+    const Double2 cut = PeakingSection::curveSqrt(y, -24.0, 0.0);
+    const Double2 db = select(cut <= splat(-24.0), splat(-24.0), minPair(splat(24.0), cut));
+    return { PeakingSection::centreFrequency(x),
+             PeakingSection::clampPair(PeakingSection::curveSqrt(1.0 - y, 0.5, 0.9), 0.00001, 0.9999),
+             PeakingSection::dbToGainPair(db) };
+        }
     };
 
     using State = PeakingSection::EqState<Design>;

@@ -9,10 +9,16 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
  #include <emmintrin.h>
 #endif
+
+// Four-lane values are only ever passed between functions inlined into one another, so the
+// note that their ABI differs without AVX does not apply.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace Quorvane
 {
@@ -137,47 +143,104 @@ namespace detail
     return tanhScaledPair(x * (double) detail::tanhRowsPerUnit);
 }
 
+/** Four doubles: passes that work on a run of samples ahead of a loop (coefficients, shapers
+    outside a feedback loop) take four at a time where the CPU has 256-bit registers, and split
+    them in halves where it does not. */
+using Double4 = double __attribute__((vector_size(32)));
+
+template <class V>
+using MaskOf = decltype(V {} < V {});
+
+constexpr int lanesOf(Double2) noexcept { return 2; }
+constexpr int lanesOf(Double4) noexcept { return 4; }
+
+template <class V>
+[[gnu::always_inline]] inline MaskOf<V> bitsOfV(V v) noexcept { return (MaskOf<V>) v; }
+template <class V>
+[[gnu::always_inline]] inline V fromBitsV(MaskOf<V> m) noexcept { return (V) m; }
+template <class V>
+[[gnu::always_inline]] inline V selectV(MaskOf<V> m, V ifTrue, V ifFalse) noexcept
+{
+    return fromBitsV<V>((m & bitsOfV(ifTrue)) | (~m & bitsOfV(ifFalse)));
+}
+/** Lane-wise minimum; where a lane of a is NaN the result is b's lane (as minPair). */
+template <class V>
+[[gnu::always_inline]] inline V minV(V a, V b) noexcept { return selectV<V>(a < b, a, b); }
+template <class V>
+[[gnu::always_inline]] inline V absV(V v) noexcept { return fromBitsV<V>(bitsOfV(v) & ~bitsOfV(-V {})); }
+template <class V>
+[[gnu::always_inline]] inline V flushDenormalV(V v) noexcept
+{
+    return fromBitsV<V>(bitsOfV(v) & ~(absV(v) < 0x1p-1021));
+}
+
+[[gnu::always_inline]] inline Double2 sqrtV(Double2 v) noexcept
+{
+#if defined(__SSE2__)
+    return (Double2) _mm_sqrt_pd((__m128d) v);
+#else
+    return Double2 { std::sqrt(v[0]), std::sqrt(v[1]) };
+#endif
+}
+
+[[gnu::always_inline]] inline Double4 sqrtV(Double4 v) noexcept
+{
+    const Double2 low = sqrtV(Double2 { v[0], v[1] }), high = sqrtV(Double2 { v[2], v[3] });
+    return Double4 { low[0], low[1], high[0], high[1] };
+}
+
 namespace detail
 {
     /** x = k pi/2 + r with |r| <= pi/4, and the Taylor series of sin r and cos r there. */
-    struct QuarterTurns
+    template <class V>
+    struct QuarterTurnsOf
     {
-        Mask2 k;       // low bits hold k
-        Double2 sine;   // sin r
-        Double2 cosine; // cos r
+        MaskOf<V> k; // low bits hold k
+        V sine;      // sin r
+        V cosine;    // cos r
     };
+    using QuarterTurns = QuarterTurnsOf<Double2>;
 
     /** For 0 <= a < 2^20. pi/2 is carried in three parts (119 bits) and k times each of the
         first two (33 bits) is exact, so r keeps its precision next to the multiples of pi/2. */
-    [[gnu::always_inline]] inline QuarterTurns reduce(Double2 a) noexcept
+    template <class V>
+    [[gnu::always_inline]] inline QuarterTurnsOf<V> reduce(V a) noexcept
     {
-        const Double2 shifted = a * splat(0x1.45f306dc9c883p-1) + splat(0x1.8p52);
-        const Double2 k = shifted - splat(0x1.8p52);
-        const Double2 r = ((a - k * splat(0x1.921fb54400000p+0)) - k * splat(0x1.0b4611a600000p-34))
-                          - k * splat(0x1.3198a2e037073p-69);
+        const V shifted = a * 0x1.45f306dc9c883p-1 + 0x1.8p52;
+        const V k = shifted - 0x1.8p52;
+        const V r = ((a - k * 0x1.921fb54400000p+0) - k * 0x1.0b4611a600000p-34) - k * 0x1.3198a2e037073p-69;
 
         // sin to r^15 and cos to r^16 are exact to rounding for |r| <= pi/4.
-        const Double2 z = r * r;
-        const Double2 z2 = z * z;
-        const Double2 z4 = z2 * z2;
-        static constexpr Double2 s[7] = { splat(-1.0 / 6.0),       splat(1.0 / 120.0),       splat(-1.0 / 5040.0),
-                                          splat(1.0 / 362880.0),    splat(-1.0 / 39916800.0), splat(1.0 / 6227020800.0),
-                                          splat(-1.0 / 1307674368000.0) };
-        static constexpr Double2 c[7] = { splat(1.0 / 24.0),       splat(-1.0 / 720.0),       splat(1.0 / 40320.0),
-                                          splat(-1.0 / 3628800.0), splat(1.0 / 479001600.0),  splat(-1.0 / 87178291200.0),
-                                          splat(1.0 / 20922789888000.0) };
-        const Double2 sine = r + r * z * (((s[0] + s[1] * z) + (s[2] + s[3] * z) * z2) + ((s[4] + s[5] * z) + s[6] * z2) * z4);
-        const Double2 cosine = (splat(1.0) - z * 0.5)
-                               + z2 * (((c[0] + c[1] * z) + (c[2] + c[3] * z) * z2) + ((c[4] + c[5] * z) + c[6] * z2) * z4);
-        return { bitsOf(shifted), sine, cosine };
+        const V z = r * r;
+        const V z2 = z * z;
+        const V z4 = z2 * z2;
+        constexpr double s[7] = { -1.0 / 6.0,       1.0 / 120.0,       -1.0 / 5040.0,         1.0 / 362880.0,
+                                  -1.0 / 39916800.0, 1.0 / 6227020800.0, -1.0 / 1307674368000.0 };
+        constexpr double c[7] = { 1.0 / 24.0,           -1.0 / 720.0,          1.0 / 40320.0,
+                                  -1.0 / 3628800.0,     1.0 / 479001600.0,     -1.0 / 87178291200.0,
+                                  1.0 / 20922789888000.0 };
+        const V sine = r + r * z * (((s[0] + s[1] * z) + (s[2] + s[3] * z) * z2) + ((s[4] + s[5] * z) + s[6] * z2) * z4);
+        const V cosine = (1.0 - z * 0.5)
+                         + z2 * (((c[0] + c[1] * z) + (c[2] + c[3] * z) * z2) + ((c[4] + c[5] * z) + c[6] * z2) * z4);
+        return { bitsOfV(shifted), sine, cosine };
     }
 
     /** sin of k pi/2 + r: sin r, cos r, -sin r, -cos r by k mod 4. */
-    [[gnu::always_inline]] inline Double2 sineOf(const QuarterTurns& q) noexcept
+    template <class V>
+    [[gnu::always_inline]] inline V sineOf(const QuarterTurnsOf<V>& q) noexcept
     {
-        const Mask2 useCosine = -(q.k & 1);
-        const Mask2 negate = (q.k << 62) & bitsOf(splat(-0.0));
-        return fromBits(bitsOf(select(useCosine, q.cosine, q.sine)) ^ negate);
+        const MaskOf<V> useCosine = -(q.k & 1);
+        const MaskOf<V> negate = (q.k << 62) & bitsOfV(-V {});
+        return fromBitsV<V>(bitsOfV(selectV<V>(useCosine, q.cosine, q.sine)) ^ negate);
+    }
+
+    template <class V>
+    [[gnu::always_inline]] inline bool reducibleV(V a) noexcept
+    {
+        bool ok = true;
+        for (int i = 0; i < lanesOf(a); ++i)
+            ok = ok && a[i] < 0x1p20;
+        return ok;
     }
 
     [[gnu::always_inline]] inline bool reducible(Double2 a) noexcept { return a[0] < 0x1p20 && a[1] < 0x1p20; }
@@ -231,75 +294,157 @@ namespace detail
     return fromBits(bitsOf(t) ^ signBits);
 }
 
-struct SinCosPair
+template <class V>
+struct SinCosOf
 {
-    Double2 sine, cosine;
+    V sine, cosine;
 };
+using SinCosPair = SinCosOf<Double2>;
 
-/** sin and cos of both lanes from one reduction; same accuracy as sinPair. */
-[[gnu::always_inline]] inline SinCosPair sinCosPair(Double2 x) noexcept
+/** sin and cos of every lane from one reduction; same accuracy as sinPair. */
+template <class V>
+[[gnu::always_inline]] inline SinCosOf<V> sinCosV(V x) noexcept
 {
-    const Mask2 signBits = bitsOf(x) & bitsOf(splat(-0.0));
-    const Double2 a = fromBits(bitsOf(x) ^ signBits);
-    if (! detail::reducible(a))
-        return { Double2 { std::sin(x[0]), std::sin(x[1]) }, Double2 { std::cos(x[0]), std::cos(x[1]) } };
+    const MaskOf<V> signBits = bitsOfV(x) & bitsOfV(-V {});
+    const V a = fromBitsV<V>(bitsOfV(x) ^ signBits);
+    if (! detail::reducibleV(a))
+    {
+        SinCosOf<V> library;
+        for (int i = 0; i < lanesOf(x); ++i)
+        {
+            library.sine[i] = std::sin(x[i]);
+            library.cosine[i] = std::cos(x[i]);
+        }
+        return library;
+    }
     auto q = detail::reduce(a);
-    const Double2 sine = fromBits(bitsOf(detail::sineOf(q)) ^ signBits);
+    const V sine = fromBitsV<V>(bitsOfV(detail::sineOf(q)) ^ signBits);
     q.k += 1; // cos a = sin (a + pi/2)
     return { sine, detail::sineOf(q) };
 }
 
-/** e^x of both lanes for |x| <= 708 (clamped there); relative error below 2e-16 against the
-    library, and exactly 1 at 0. */
-[[gnu::always_inline]] inline Double2 expPair(Double2 x) noexcept
-{
-    // x = k ln 2 + r with |r| <= ln 2 / 2; ln 2 in two parts so that k times the first is exact.
-    const Double2 clamped = minPair(-minPair(-x, splat(708.0)), splat(708.0));
-    const Double2 shifted = clamped * splat(0x1.71547652b82fep0) + splat(0x1.8p52);
-    const Double2 k = shifted - splat(0x1.8p52);
-    const Double2 r = (clamped - k * splat(0x1.62e42feep-1)) - k * splat(0x1.a39ef35793c76p-33);
+[[gnu::always_inline]] inline SinCosPair sinCosPair(Double2 x) noexcept { return sinCosV(x); }
 
-    // Taylor series to r^13: the first term left out is below 5e-18 relative.
-    const Double2 r2 = r * r;
-    const Double2 r4 = r2 * r2;
-    const Double2 r8 = r4 * r4;
-    const auto c = [](int n) constexpr
+namespace detail
+{
+    /** x = k ln 2 + r with |r| <= ln 2 / 2 for |x| <= 708, and e^r - 1 by its Taylor series to
+        r^13 (the first term left out is below 5e-18 relative). */
+    template <class V>
+    struct HalfOctaves
     {
-        double f = 1.0;
-        for (int i = 2; i <= n; ++i)
-            f *= i;
-        return splat(1.0 / f);
+        V scale;      // 2^k
+        V expm1OfR;   // e^r - 1
     };
-    const Double2 p01 = c(0) + r;
-    const Double2 p23 = c(2) + c(3) * r;
-    const Double2 p45 = c(4) + c(5) * r;
-    const Double2 p67 = c(6) + c(7) * r;
-    const Double2 p89 = c(8) + c(9) * r;
-    const Double2 p1011 = c(10) + c(11) * r;
-    const Double2 p1213 = c(12) + c(13) * r;
-    const Double2 low = (p01 + p23 * r2) + (p45 + p67 * r2) * r4;
-    const Double2 high = (p89 + p1011 * r2) + p1213 * r4;
-    const Double2 e = low + high * r8;
 
-    // 2^k built in the exponent field: k sits in the low bits of the shifted value.
-    const Double2 scale = fromBits((bitsOf(shifted) + 1023) << 52);
-    return e * scale;
+    template <class V>
+    [[gnu::always_inline]] inline HalfOctaves<V> reduceExp(V x) noexcept
+    {
+        // ln 2 in two parts so that k times the first is exact.
+        const V shifted = x * 0x1.71547652b82fep0 + 0x1.8p52;
+        const V k = shifted - 0x1.8p52;
+        const V r = (x - k * 0x1.62e42feep-1) - k * 0x1.a39ef35793c76p-33;
+
+        constexpr auto c = [](int n) constexpr
+        {
+            double f = 1.0;
+            for (int i = 2; i <= n; ++i)
+                f *= i;
+            return 1.0 / f;
+        };
+        const V r2 = r * r;
+        const V r4 = r2 * r2;
+        const V r8 = r4 * r4;
+        constexpr double c2 = c(2), c3 = c(3), c4 = c(4), c5 = c(5), c6 = c(6), c7 = c(7), c8 = c(8), c9 = c(9),
+                         c10 = c(10), c11 = c(11), c12 = c(12), c13 = c(13);
+        const V p01 = 1.0 + c2 * r;
+        const V p23 = c3 + c4 * r;
+        const V p45 = c5 + c6 * r;
+        const V p67 = c7 + c8 * r;
+        const V p89 = c9 + c10 * r;
+        const V p1011 = c11 + c12 * r;
+        const V low = (p01 + p23 * r2) + (p45 + p67 * r2) * r4;
+        const V high = (p89 + p1011 * r2) + c13 * r4;
+        const V series = r * (low + high * r8);
+
+        // 2^k built in the exponent field: k sits in the low bits of the shifted value.
+        return { fromBitsV<V>((bitsOfV(shifted) + 1023) << 52), series };
+    }
+} // namespace detail
+
+/** e^x of every lane for |x| <= 708 (clamped there); relative error below 3e-16, exactly 1 at 0. */
+template <class V>
+[[gnu::always_inline]] inline V expV(V x) noexcept
+{
+    const auto h = detail::reduceExp(minV<V>(-minV<V>(-x, V {} + 708.0), V {} + 708.0));
+    return h.scale * h.expm1OfR + h.scale;
 }
 
-[[gnu::always_inline]] inline Double2 sqrtPair(Double2 v) noexcept
+[[gnu::always_inline]] inline Double2 expPair(Double2 x) noexcept { return expV(x); }
+
+/** tanh of every lane as expm1(2|x|) / (expm1(2|x|) + 2): no table, so it runs four lanes at
+    once, for shapers outside feedback loops. Relative error below 1e-15 against the library,
+    NaN passes. */
+template <class V>
+[[gnu::always_inline]] inline V tanhV(V x) noexcept
 {
-#if defined(__SSE2__)
-    return (Double2) _mm_sqrt_pd((__m128d) v);
-#else
-    return Double2 { std::sqrt(v[0]), std::sqrt(v[1]) };
-#endif
+    const MaskOf<V> signBits = bitsOfV(x) & bitsOfV(-V {});
+    const V a = fromBitsV<V>(bitsOfV(x) ^ signBits);
+    const auto h = detail::reduceExp(2.0 * minV<V>(a, V {} + 20.0)); // tanh rounds to 1 from 19.1
+    const V e = h.scale * h.expm1OfR + (h.scale - 1.0); // expm1: exact where k = 0
+    const V t = e / (e + 2.0);
+    const MaskOf<V> nan = x != x;
+    return fromBitsV<V>((bitsOfV(t) ^ signBits) | (nan & bitsOfV(x)));
 }
 
-/** safeDivide on both lanes: 0 where the divisor is 0. */
-[[gnu::always_inline]] inline Double2 safeDividePair(Double2 a, Double2 b) noexcept
+template <class V>
+[[gnu::always_inline]] inline V loadV(const double* p) noexcept
 {
-    const Mask2 zero = b == splat(0.0);
-    return fromBits(~zero & bitsOf(a / select(zero, splat(1.0), b)));
+    V v;
+    std::memcpy(&v, p, sizeof(v));
+    return v;
+}
+
+template <class V>
+[[gnu::always_inline]] inline void storeV(V v, double* p) noexcept
+{
+    std::memcpy(p, &v, sizeof(v));
+}
+
+/** safeDivide on every lane: 0 where the divisor is 0. */
+template <class V>
+[[gnu::always_inline]] inline V safeDivideV(V a, V b) noexcept
+{
+    const MaskOf<V> zero = b == 0.0;
+    return fromBitsV<V>(~zero & bitsOfV(a / selectV<V>(zero, V {} + 1.0, b)));
+}
+
+/** The one-pole control smoother (smooth() in KernelRuntime.h) on two controls at once, two
+    samples a step: y'' = y + (x'' - y) c (2 - c) + (x' - x'') c (1 - c), which is two smooth()
+    steps regrouped so that the chain from step to step is one multiply-add and a flush instead
+    of two of each. Written as increments, it comes to rest on a held target exactly where
+    smooth() rests (a rounding of the coefficients does not move the resting point). y holds the
+    state; x the n targets, out (which may be x) the n smoothed values. Denormals are flushed as
+    by flushDenormal. */
+[[gnu::always_inline]] inline void smoothPairs(Double2& y, const Double2* x, Double2* out, int n, double c) noexcept
+{
+    const Double2 c1 = splat(c), c2 = splat(c * (2.0 - c)), ca = splat(c * (1.0 - c));
+    Double2 state = y;
+    int i = 0;
+    for (; i + 1 < n; i += 2)
+    {
+        const Double2 x1 = x[i], x2 = x[i + 1]; // out may be x
+        out[i] = flushDenormalPair(state + (x1 - state) * c1);
+        state = flushDenormalPair((state + (x1 - x2) * ca) + (x2 - state) * c2);
+        out[i + 1] = state;
+    }
+    if (i < n)
+    {
+        state = flushDenormalPair(state + (x[i] - state) * c1);
+        out[i] = state;
+    }
+    y = state;
 }
 
 } // namespace Quorvane
+
+#pragma GCC diagnostic pop

@@ -68,7 +68,7 @@ TEST(ResonantFilters, XSetsTheCutoffAndYTheQTamedAtLowCutoffs)
         const auto& controls = filter.getState().controls;
         EXPECT_NEAR(controls.cutoff, c.cutoff, 1e-6 * c.cutoff) << c.x << "," << c.y;
         const auto k = controls.current();
-        EXPECT_NEAR(2.0 / (k.h[0] - k.g[0]), c.q, 1e-6 * c.q) << c.x << "," << c.y;
+        EXPECT_NEAR(2.0 / (k.eh[0] / k.e[0] - k.g[0]), c.q, 1e-6 * c.q) << c.x << "," << c.y;
     }
 }
 

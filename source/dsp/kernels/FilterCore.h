@@ -17,6 +17,10 @@
 
 #include <limits>
 
+// Four-lane values stay within inlined code (see SimdMath.h).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace Quorvane::FilterCore
 {
 
@@ -77,23 +81,24 @@ struct Controls
             return;
         }
 
-        alignas(16) double fcs[runLength + 1], resonances[runLength + 1];
+        // Cutoff and resonance in the two lanes.
+        Double2 targets[runLength], smoothed[runLength + 3];
         for (int i = 0; i < n; ++i)
-        {
-            cutoff = smooth(cutoff, curve(x[i], 100.0, 11000.0, 2.0), slide);
-            resonance = smooth(resonance, r[i], slide);
-            fcs[i] = clampValue(cutoff, 60.0, 18000.0);
-            resonances[i] = resonance;
-        }
-        fcs[n] = fcs[n - 1];
-        resonances[n] = resonances[n - 1];
+            targets[i] = Double2 { curve(x[i], 100.0, 11000.0, 2.0), r[i] };
+        Double2 state { cutoff, resonance };
+        smoothPairs(state, targets, smoothed, n, slide);
+        cutoff = state[0];
+        resonance = state[1];
+        for (int i = n; i < n + 3; ++i)
+            smoothed[i] = smoothed[n - 1];
 
-        for (int i = 0; i < n; i += 2)
+        for (int i = 0; i < n; i += 4)
         {
-            const Set c = coefficients(loadPair(fcs, fcs + 1, i), loadPair(resonances, resonances + 1, i));
-            c.store(run, i, 0);
-            if (i + 1 < n)
-                c.store(run, i + 1, 1);
+            const Double4 fc { smoothed[i][0], smoothed[i + 1][0], smoothed[i + 2][0], smoothed[i + 3][0] };
+            const Double4 res { smoothed[i][1], smoothed[i + 1][1], smoothed[i + 2][1], smoothed[i + 3][1] };
+            const Set<Double4> c = coefficients(minV<Double4>(-minV<Double4>(-fc, Double4 {} - 60.0), Double4 {} + 18000.0), res);
+            for (int lane = 0; lane < 4 && i + lane < n; ++lane)
+                c.store(run, i + lane, lane);
         }
         // The first sample of a run starts from the states, not from the sample before.
         for (int i = 1; i < n; ++i)
@@ -103,10 +108,11 @@ struct Controls
 
     double slide = 1.0, halfPeriod = 0.0;
 
-    /** Coefficients of two samples. */
+    /** Coefficients of two or four samples. */
+    template <class V>
     struct Set
     {
-        Double2 g, h, e, eg, egh, alpha, beta, twoG, eh;
+        V g, e, eg, egh, alpha, beta, twoG, eh; // eh / e = h = k + g
 
         [[gnu::always_inline]] void store(Run& run, int i, int lane) const noexcept
         {
@@ -121,36 +127,43 @@ struct Controls
     };
 
     /** The coefficients of the smoothed controls as they stand (in both lanes). */
-    Set current() const noexcept
+    Set<Double2> current() const noexcept
     {
         return coefficients(splat(clampValue(cutoff, 60.0, 18000.0)), splat(resonance));
     }
 
 private:
-    [[gnu::always_inline]] Set coefficients(Double2 fc, Double2 res) const noexcept
+    template <class V>
+    [[gnu::always_inline]] Set<V> coefficients(V fc, V res) const noexcept
     {
         // The cutoff's half angle stays below a quarter turn, where tan() turns negative and the
         // filter unstable: at rates below 22 kHz the top cutoffs sit at Nyquist instead.
-        const Double2 g = tanPair(minPair(fc * twoPi * halfPeriod, splat(0.499 * 3.14159265358979)));
+        const SinCosOf<V> w = sinCosV(minV<V>(fc * twoPi * halfPeriod, V {} + 0.499 * 3.14159265358979));
+        const V sn = w.sine, cs = w.cosine;
 
         // The resonance is tamed at low cutoffs: k1 grows from 0.1 to 1 up to 1607 Hz. The
         // cutoff is at least 60 Hz, so k1 is never the 0.1 of a zero cutoff.
-        const Double2 clamped = minPair(-minPair(-res, splat(0.0)), splat(1.0));
-        const Double2 r = clamped * clamped;
-        const Double2 k1 = minPair(splat(0.00056) * fc, splat(0.9)) + 0.1;
-        const Double2 q = 2.0 * k1 * (0.5 + 5.5 * r);
+        const V clamped = minV<V>(-minV<V>(-res, V {}), V {} + 1.0);
+        const V r = clamped * clamped;
+        const V k1 = minV<V>(0.00056 * fc, V {} + 0.9) + 0.1;
+        const V q = 2.0 * k1 * (0.5 + 5.5 * r);
 
-        const Double2 k = 2.0 * (1.0 / q);
-        const Double2 e = 1.0 / (1.0 + g * k + g * g);
-        const Double2 h = k + g;
-        const Double2 eg = e * g;
-        const Double2 scale = splat(32.0 * drive);
-        return { g, h, e, eg, eg * h, scale * e, scale * eg, 2.0 * g, e * h };
+        // With g = sin / cos and k = 2 / q (sin^2 + cos^2 = 1), e = cos^2 q / (q + 2 sin cos) and
+        // h = (2 cos + sin q) / (q cos): one division serves them all.
+        const V d = q + 2.0 * sn * cs;
+        const V inverse = 1.0 / (d * cs);
+        const V overD = cs * inverse, overCos = d * inverse;
+        const V g = sn * overCos;
+        const V e = cs * cs * q * overD;
+        const V m = 2.0 * cs + sn * q; // h q cos
+        const V eg = cs * sn * q * overD;
+        constexpr double scale = 32.0 * drive;
+        return { g, e, eg, sn * m * overD, scale * e, scale * eg, 2.0 * g, cs * m * overD };
     }
 
     double restingCutoff = std::numeric_limits<double>::quiet_NaN();
     double restingResonance = std::numeric_limits<double>::quiet_NaN();
-    Set resting {};
+    Set<Double2> resting {};
 };
 
 /** The two channels' cores of one stage. The argument of a sample's tanh is written as
@@ -264,3 +277,5 @@ struct PlainState : KernelState
 };
 
 } // namespace Quorvane::FilterCore
+
+#pragma GCC diagnostic pop

@@ -16,44 +16,53 @@
 
 #include <limits>
 
+// Four-lane values stay within inlined code (see SimdMath.h).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace Quorvane::PeakingSection
 {
 
-/** Targets of two samples. */
+/** Targets of two or four samples. */
+template <class V>
 struct Targets
 {
-    Double2 frequency;
-    Double2 quality;
-    Double2 gain; // linear
+    V frequency;
+    V quality;
+    V gain; // linear
 };
 
-/** curve(v, lo, hi, 0.5) of both lanes. */
-[[gnu::always_inline]] inline Double2 curveSqrt(Double2 v, double lo, double hi) noexcept
+/** curve(v, lo, hi, 0.5) of every lane. */
+template <class V>
+[[gnu::always_inline]] inline V curveSqrt(V v, double lo, double hi) noexcept
 {
-    const Double2 p = sqrtPair(v);
-    const Mask2 finite = absPair(p) < splat(std::numeric_limits<double>::infinity()); // false for NaN
-    return select(finite, lo + (hi - lo) * p, splat(lo));
+    const V p = sqrtV(v);
+    const MaskOf<V> finite = absV(p) < std::numeric_limits<double>::infinity(); // false for NaN
+    return selectV<V>(finite, lo + (hi - lo) * p, V {} + lo);
 }
 
-/** clampValue of both lanes (NaN takes hi, which no control reaches). */
-[[gnu::always_inline]] inline Double2 clampPair(Double2 v, double lo, double hi) noexcept
+/** clampValue of every lane (NaN takes hi, which no control reaches). */
+template <class V>
+[[gnu::always_inline]] inline V clampV(V v, double lo, double hi) noexcept
 {
-    return -minPair(-minPair(v, splat(hi)), splat(-lo));
+    return -minV<V>(-minV<V>(v, V {} + hi), V {} - lo);
 }
 
-/** dbToGain of both lanes. */
-[[gnu::always_inline]] inline Double2 dbToGainPair(Double2 db) noexcept
+/** dbToGain of every lane. */
+template <class V>
+[[gnu::always_inline]] inline V dbToGainV(V db) noexcept
 {
-    return expPair(db * (0.05 * 2.302585092994045684));
+    return expV(db * (0.05 * 2.302585092994045684));
 }
 
 /** 80 Hz at X = 0 to 18000 Hz at X = 1. */
-[[gnu::always_inline]] inline Double2 centreFrequency(Double2 x) noexcept
+template <class V>
+[[gnu::always_inline]] inline V centreFrequency(V x) noexcept
 {
-    return clampPair(80.0 + (18000.0 - 80.0) * (x * x), 60.0, 18000.0);
+    return clampV(80.0 + (18000.0 - 80.0) * (x * x), 60.0, 18000.0);
 }
 
-/** Design supplies static Targets targets(Double2 x, Double2 y), forced inline. */
+/** Design supplies template <class V> static Targets<V> targets(V x, V y), forced inline. */
 template <class Design>
 struct EqState : KernelState
 {
@@ -106,8 +115,14 @@ struct EqState : KernelState
                 py1 = flushDenormalPair(filtered);
             }
             // The tanh is outside the loop: a pass of its own leaves the loop only the biquad.
-            for (int i = 0; i < m; ++i)
-                storePair(tanhPair(loadPair(outL, outR, i)), outL, outR, i);
+            int i = 0;
+            for (; i + 4 <= m; i += 4)
+            {
+                storeV(tanhV(loadV<Double4>(outL + i)), outL + i);
+                storeV(tanhV(loadV<Double4>(outR + i)), outR + i);
+            }
+            for (; i < m; ++i)
+                storePair(tanhV(loadPair(outL, outR, i)), outL, outR, i);
         }
         x1 = px1;
         x2 = px2;
@@ -121,31 +136,46 @@ private:
     /** Per-sample coefficients of a run; a1 equals b1. */
     struct Run
     {
-        alignas(16) double b0[runLength + 1], b1[runLength + 1], b2[runLength + 1], a2[runLength + 1];
+        alignas(32) double b0[runLength + 3], b1[runLength + 3], b2[runLength + 3], a2[runLength + 3];
     };
 
+    template <class V>
     struct Coefficients
     {
-        Double2 b0, b1, b2, a2;
+        V b0, b1, b2, a2;
     };
 
-    [[gnu::always_inline]] Coefficients coefficients(Double2 f, Double2 q, Double2 g) const noexcept
+    template <class V>
+    [[gnu::always_inline]] Coefficients<V> coefficients(V f, V q, V g) const noexcept
     {
-        // A gain of exactly 0 (only the reset state) would divide by zero: it leaves alpha A and
-        // beta at 0, which makes the section transparent.
-        const Double2 a = sqrtPair(g);
-        const SinCosPair trig = sinCosPair(safeDividePair(twoPi * f, splat(sr)));
-        const Double2 alpha = safeDividePair(trig.sine * 0.5, q);
-        const Double2 beta = alpha * safeDividePair(splat(1.0), a);
-        const Double2 norm = safeDividePair(splat(1.0), 1.0 + beta);
-        return { (1.0 + alpha * a) * norm, -2.0 * trig.cosine * norm, (1.0 - alpha * a) * norm, (1.0 - beta) * norm };
+        const V a = sqrtV(g);
+        const SinCosOf<V> trig = sinCosV(f * safeDivide(twoPi, sr));
+
+        // With alpha = sin / 2q and beta = alpha / A, the normalisation 1 / (1 + beta) is
+        // 2qA / (2qA + sin): one division for all four coefficients.
+        const V twoQA = 2.0 * q * a;
+        const V divisor = twoQA + trig.sine;
+        const V inverse = 1.0 / selectV<V>(divisor == 0.0, V {} + 1.0, divisor);
+        Coefficients<V> k { (2.0 * q + trig.sine * a) * a * inverse, -2.0 * trig.cosine * twoQA * inverse,
+                            (2.0 * q - trig.sine * a) * a * inverse, (twoQA - trig.sine) * inverse };
+
+        // A quality or gain of exactly 0 (only the reset state) leaves alpha A and beta at 0, which
+        // makes the section transparent; a zero divisor (a centre above Nyquist) leaves it silent.
+        const MaskOf<V> transparent = twoQA == 0.0;
+        const MaskOf<V> silent = ~transparent & (divisor == 0.0);
+        const MaskOf<V> kept = ~silent;
+        k.b0 = fromBitsV<V>(kept & bitsOfV(selectV<V>(transparent, V {} + 1.0, k.b0)));
+        k.b1 = fromBitsV<V>(kept & bitsOfV(selectV<V>(transparent, -2.0 * trig.cosine, k.b1)));
+        k.b2 = fromBitsV<V>(kept & bitsOfV(selectV<V>(transparent, V {} + 1.0, k.b2)));
+        k.a2 = fromBitsV<V>(kept & bitsOfV(selectV<V>(transparent, V {} + 1.0, k.a2)));
+        return k;
     }
 
     [[gnu::always_inline]] void fill(Run& run, const double* x, const double* y, int n, double c) noexcept
     {
         if (isConstant(x, n) && isConstant(y, n))
         {
-            const Targets t = Design::targets(splat(x[0]), splat(y[0]));
+            const Targets<Double2> t = Design::targets(splat(x[0]), splat(y[0]));
             if (isSettled(frequency, t.frequency[0], c) && isSettled(quality, t.quality[0], c)
                 && isSettled(gain, t.gain[0], c))
             {
@@ -167,34 +197,50 @@ private:
             }
         }
 
-        alignas(16) double f[runLength + 1], q[runLength + 1], g[runLength + 1];
-        for (int i = 0; i < n; i += 2)
-        {
-            const int next = i + 1 < n ? i + 1 : i;
-            const Targets t = Design::targets(Double2 { x[i], x[next] }, Double2 { y[i], y[next] });
-            storePair(t.frequency, f, f + 1, i);
-            storePair(t.quality, q, q + 1, i);
-            storePair(t.gain, g, g + 1, i);
-        }
-        f[n] = f[n - 1]; // the odd lane of an odd run
-        q[n] = q[n - 1];
-        g[n] = g[n - 1];
+        // Frequency and quality in the two lanes of one smoother, the gain in both of another.
+        alignas(32) double xs[runLength + 3], ys[runLength + 3];
         for (int i = 0; i < n; ++i)
         {
-            frequency = smooth(frequency, f[i], c);
-            quality = smooth(quality, q[i], c);
-            gain = smooth(gain, g[i], c);
-            f[i] = frequency;
-            q[i] = quality;
-            g[i] = gain;
+            xs[i] = x[i];
+            ys[i] = y[i];
         }
-        for (int i = 0; i < n; i += 2)
+        for (int i = n; i < n + 3; ++i)
         {
-            const Coefficients k = coefficients(loadPair(f, f + 1, i), loadPair(q, q + 1, i), loadPair(g, g + 1, i));
-            storePair(k.b0, run.b0, run.b0 + 1, i);
-            storePair(k.b1, run.b1, run.b1 + 1, i);
-            storePair(k.b2, run.b2, run.b2 + 1, i);
-            storePair(k.a2, run.a2, run.a2 + 1, i);
+            xs[i] = x[n - 1];
+            ys[i] = y[n - 1];
+        }
+        Double2 frequencyQuality[runLength + 3], gains[runLength + 3];
+        for (int i = 0; i < n; i += 4)
+        {
+            const Targets<Double4> t = Design::targets(loadV<Double4>(xs + i), loadV<Double4>(ys + i));
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                frequencyQuality[i + lane] = Double2 { t.frequency[lane], t.quality[lane] };
+                gains[i + lane] = splat(t.gain[lane]);
+            }
+        }
+        Double2 smoothedFQ { frequency, quality }, smoothedGain = splat(gain);
+        smoothPairs(smoothedFQ, frequencyQuality, frequencyQuality, n, c);
+        smoothPairs(smoothedGain, gains, gains, n, c);
+        frequency = smoothedFQ[0];
+        quality = smoothedFQ[1];
+        gain = smoothedGain[0];
+        for (int i = n; i < n + 3; ++i) // the lanes past an uneven run
+        {
+            frequencyQuality[i] = frequencyQuality[n - 1];
+            gains[i] = gains[n - 1];
+        }
+
+        for (int i = 0; i < n; i += 4)
+        {
+            const Double2* const fq = frequencyQuality + i;
+            const Coefficients<Double4> k = coefficients(Double4 { fq[0][0], fq[1][0], fq[2][0], fq[3][0] },
+                                                         Double4 { fq[0][1], fq[1][1], fq[2][1], fq[3][1] },
+                                                         Double4 { gains[i][0], gains[i + 1][0], gains[i + 2][0], gains[i + 3][0] });
+            storeV(k.b0, run.b0 + i);
+            storeV(k.b1, run.b1 + i);
+            storeV(k.b2, run.b2 + i);
+            storeV(k.a2, run.a2 + i);
         }
         restingFrequency = std::numeric_limits<double>::quiet_NaN();
     }
@@ -202,7 +248,9 @@ private:
     // Coefficients of resting controls, redone only when they come to rest elsewhere.
     double restingFrequency = std::numeric_limits<double>::quiet_NaN();
     double restingQuality = 0.0, restingGain = 0.0;
-    Coefficients resting {};
+    Coefficients<Double2> resting {};
 };
 
 } // namespace Quorvane::PeakingSection
+
+#pragma GCC diagnostic pop

@@ -2,6 +2,9 @@
 
 #include "dsp/HotLoop.h"
 
+// Four-lane values stay within inlined code (see SimdMath.h).
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace Quorvane::Screamo
 {
 
@@ -20,7 +23,7 @@ QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* ou
     FilterCore::Stage first = stage1, second = stage2; // in registers: the outputs could alias them
     FilterCore::Run c;
     alignas(16) double resonanceInput[runLength];
-    alignas(16) double driven[2][runLength];
+    alignas(32) double driven[2][runLength];
 
     for (int start = 0; start < n; start += runLength)
     {
@@ -36,21 +39,27 @@ QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* ou
         controls.fill(c, in[2] + start, resonanceInput, m);
 
         // The input shaper and the output tanh lie outside the feedback loops: they run as
-        // passes of their own, which leaves the loops only the recursions.
+        // passes of their own, four samples at a time, which leaves the loops only the recursions.
+        alignas(32) double drive[runLength + 3];
         for (int i = 0; i < m; ++i)
+            drive[i] = 3.0 * y[i] + 1.0; // not smoothed
+        int four = 0;
+        for (; four + 4 <= m; four += 4)
         {
-            const double drive = 3.0 * y[i] + 1.0; // not smoothed
-            storePair(tanhPair(loadPair(l, r, i) * drive), driven[0], driven[1], i);
+            const Double4 d = loadV<Double4>(drive + four);
+            storeV(tanhV(loadV<Double4>(l + four) * d), driven[0] + four);
+            storeV(tanhV(loadV<Double4>(r + four) * d), driven[1] + four);
         }
+        for (; four < m; ++four)
+            storePair(tanhV(loadPair(l, r, four) * drive[four]), driven[0], driven[1], four);
 
         // The second stage runs one sample behind the first. The stages' feedback loops are
         // independent, so interleaving them lets both run at once.
-        const auto input = [&](int i) noexcept { return loadPair(driven[0], driven[1], i); };
-        first.begin(c, 0, input(0));
+        first.begin(c, 0, loadPair(driven[0], driven[1], 0));
         Double2 bp1 = first.bandpass();
         Double2 lp1 = first.lowpass(c, 0, bp1);
         if (m > 1)
-            first.advance(c, 0, bp1, input(1));
+            first.advance(c, 0, bp1, loadPair(driven[0], driven[1], 1));
         else
             first.end(c, 0, bp1);
         second.begin(c, 0, lp1);
@@ -60,7 +69,7 @@ QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* ou
             bp1 = first.bandpass();
             const Double2 lp1Next = first.lowpass(c, i, bp1);
             if (i + 1 < m)
-                first.advance(c, i, bp1, input(i + 1));
+                first.advance(c, i, bp1, loadPair(driven[0], driven[1], i + 1));
             else
                 first.end(c, i, bp1);
 
@@ -72,8 +81,13 @@ QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* ou
         storePair(bp2 + second.lowpass(c, m - 1, bp2), outL, outR, m - 1);
         second.end(c, m - 1, bp2);
 
-        for (int i = 0; i < m; ++i)
-            storePair(tanhPair(loadPair(outL, outR, i)), outL, outR, i);
+        for (four = 0; four + 4 <= m; four += 4)
+        {
+            storeV(tanhV(loadV<Double4>(outL + four)), outL + four);
+            storeV(tanhV(loadV<Double4>(outR + four)), outR + four);
+        }
+        for (; four < m; ++four)
+            storePair(tanhV(loadPair(outL, outR, four)), outL, outR, four);
     }
 
     stage1 = first;

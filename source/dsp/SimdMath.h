@@ -137,6 +137,45 @@ namespace detail
     return fromBits((bitsOf(r) ^ signBits) | (nan & bitsOf(t)));
 }
 
+namespace detail
+{
+    // A coarser tanh for feedback loops: a cubic around each point j/128, j = 0..1664, in the
+    // variable u = 128 a - j, |u| <= 1/2. Past 13, tanh is within 5e-12 of 1.
+    constexpr int tanhLoopRowsPerUnit = 128;
+    constexpr int tanhLoopLimit = 13;
+    constexpr int tanhLoopNumRows = tanhLoopLimit * tanhLoopRowsPerUnit + 1;
+
+    struct TanhLoopTable
+    {
+        alignas(64) double rows[tanhLoopNumRows][4];
+    };
+
+    extern const TanhLoopTable tanhLoopTable;
+} // namespace detail
+
+/** tanh(t / 128) of both lanes; absolute error below 5e-11, NaN passes. Against tanhScaledPair
+    it loads half as much and has one multiply-add fewer after the loads, which shortens a feedback
+    loop whose tanh is its critical path; for loops that need far less than 1e-14. */
+[[gnu::always_inline]] inline Double2 tanhLoopScaledPair(Double2 t) noexcept
+{
+    using namespace detail;
+    const Mask2 signBits = bitsOf(t) & bitsOf(splat(-0.0));
+    const Double2 a = fromBits(bitsOf(t) ^ signBits);
+    // Infinity takes the last row; NaN stays (the minimum keeps its second operand's NaN), reads
+    // row 0 and comes out through u.
+    const Double2 clamped = minPair(splat(tanhLoopLimit * tanhLoopRowsPerUnit), a);
+    const Double2 shifted = clamped + splat(0x1.8p52);
+    const Double2 j = shifted - splat(0x1.8p52);
+    const Double2 u = clamped - j; // exact
+    const Mask2 index = bitsOf(shifted);
+    const double* r0 = tanhLoopTable.rows[(uint32_t) index[0]];
+    const double* r1 = tanhLoopTable.rows[(uint32_t) index[1]];
+    const Double2 p01 = loadPair(r0, r1, 0) + loadPair(r0, r1, 1) * u;
+    const Double2 p23 = loadPair(r0, r1, 2) + loadPair(r0, r1, 3) * u;
+    const Double2 r = p01 + p23 * (u * u);
+    return fromBits(bitsOf(r) ^ signBits);
+}
+
 /** tanh of both lanes; relative error below 1e-14 against the C library, NaN passes. */
 [[gnu::always_inline]] inline Double2 tanhPair(Double2 x) noexcept
 {

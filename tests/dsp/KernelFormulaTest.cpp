@@ -277,10 +277,10 @@ TEST(KernelFormulas, KernelsRenderTheirPlainFormulasOverAControlSweep)
 {
     using namespace std::placeholders;
     const FormulaCase cases[] = {
-        { "LPF", &runKernel<LowpassProcessor>, std::bind(referenceFilter, Kind::lowpass, _1, _2, _3, _4), 1e-12 },
-        { "HPF", &runKernel<HighpassProcessor>, std::bind(referenceFilter, Kind::highpass, _1, _2, _3, _4), 1e-12 },
-        { "BPF", &runKernel<BandpassProcessor>, std::bind(referenceFilter, Kind::bandpass, _1, _2, _3, _4), 1e-12 },
-        { "SCREAMO", &runKernel<ScreamoProcessor>, std::bind(referenceFilter, Kind::screamo, _1, _2, _3, _4), 1e-12 },
+        { "LPF", &runKernel<LowpassProcessor>, std::bind(referenceFilter, Kind::lowpass, _1, _2, _3, _4), 2e-9 },
+        { "HPF", &runKernel<HighpassProcessor>, std::bind(referenceFilter, Kind::highpass, _1, _2, _3, _4), 2e-9 },
+        { "BPF", &runKernel<BandpassProcessor>, std::bind(referenceFilter, Kind::bandpass, _1, _2, _3, _4), 2e-9 },
+        { "SCREAMO", &runKernel<ScreamoProcessor>, std::bind(referenceFilter, Kind::screamo, _1, _2, _3, _4), 2e-9 },
         { "PEAK_EQ", &runKernel<PeakEQProcessor>, std::bind(referenceEqualiser, false, _1, _2, _3, _4), 1e-11 },
         { "NOTCH_EQ", &runKernel<NotchEQProcessor>, std::bind(referenceEqualiser, true, _1, _2, _3, _4), 1e-11 },
         { "SATURATE", &runKernel<SaturateProcessor>, std::bind(referenceShaper, false, _1, _2, _3, _4), 1e-14 },

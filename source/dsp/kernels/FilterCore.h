@@ -5,12 +5,13 @@
 // cutoff, the resonance input the Q; both are smoothed over 120 ms and shared by every core
 // of a kernel. One Stage holds the cores of both channels, left in lane 0 and right in lane 1.
 //
-// Speed: the coefficients of a run of samples are worked out ahead of the recursion, two
-// samples at a time (tanPair: within 1e-15 of the library's tan), or copied when the controls
-// rest. The recursion is regrouped so that only one multiply-add separates a sample's tanh from
-// the next one's (see Stage). Both change only rounding: against the plain formulas with the
-// library's tan and tanh the output stays within 3e-12 at the most resonant setting (10 s of
-// loud noise with X and Y swept, 44.1 and 96 kHz).
+// Speed: the coefficients of a run of samples are worked out ahead of the recursion, four
+// samples at a time with one division (sinCosV: within 1e-15 of the library), or copied when the
+// controls rest. The recursion is regrouped so that one multiply-add separates a sample's tanh
+// from the next one's (see Stage), and that tanh is tanhLoopScaledPair, a cubic per 1/128 with
+// an absolute error below 5e-11. Against the plain formulas with the library's tan and tanh the
+// output stays within 7e-10 (measured over 10 s of loud noise with X and Y swept and a stretch at
+// the highest Q, at 44.1 and 96 kHz; SCREAMO within 5e-10).
 
 #include "dsp/KernelRuntime.h"
 #include "dsp/SimdMath.h"
@@ -37,8 +38,8 @@ struct Run
 {
     alignas(32) double eg[runLength];     // e g
     alignas(32) double egh[runLength];    // e g h
-    alignas(32) double alpha[runLength];  // 32 drive e: weight of v in the next tanh's argument
-    alignas(32) double beta[runLength];   // 32 drive e g: weight of x - s2 in it
+    alignas(32) double alpha[runLength];  // 128 drive e: weight of v in the next tanh's argument
+    alignas(32) double beta[runLength];   // 128 drive e g: weight of x - s2 in it
     alignas(32) double bpGain[runLength]; // alpha - beta 2 g' (g' of the sample before): weight of bp
     alignas(32) double twoG[runLength];   // 2 g
     alignas(32) double e[runLength];
@@ -157,7 +158,7 @@ private:
         const V e = cs * cs * q * overD;
         const V m = 2.0 * cs + sn * q; // h q cos
         const V eg = cs * sn * q * overD;
-        constexpr double scale = 32.0 * drive;
+        constexpr double scale = 128.0 * drive;
         return { g, e, eg, sn * m * overD, scale * e, scale * eg, 2.0 * g, cs * m * overD };
     }
 
@@ -175,7 +176,7 @@ struct Stage
     Double2 s1 = splat(0.0); // first integrator (band-pass)
     Double2 s2 = splat(0.0); // second integrator (low-pass); at rest, or a reset would thump
 
-    // Within a run: v and the tanh's argument (times 32) of the current sample.
+    // Within a run: v and the tanh's argument (times 128) of the current sample.
     Double2 v = splat(0.0), t = splat(0.0);
 
     void reset() noexcept { *this = Stage(); }
@@ -184,11 +185,11 @@ struct Stage
     [[gnu::always_inline]] void begin(const Run& c, int i, Double2 x) noexcept
     {
         v = splat(c.eg[i]) * (x - s2) - splat(c.egh[i]) * s1;
-        t = splat(32.0 * drive) * (s1 + v);
+        t = splat(128.0 * drive) * (s1 + v);
     }
 
     /** The current sample's band-pass output. */
-    [[gnu::always_inline]] Double2 bandpass() const noexcept { return tanhScaledPair(t); }
+    [[gnu::always_inline]] Double2 bandpass() const noexcept { return tanhLoopScaledPair(t); }
 
     /** Low-pass output of sample i, before advancing. */
     [[gnu::always_inline]] Double2 lowpass(const Run& c, int i, Double2 bp) const noexcept

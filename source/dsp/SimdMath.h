@@ -457,32 +457,45 @@ template <class V>
     return fromBitsV<V>(~zero & bitsOfV(a / selectV<V>(zero, V {} + 1.0, b)));
 }
 
-/** The one-pole control smoother (smooth() in KernelRuntime.h) on two controls at once, two
-    samples a step: y'' = y + (x'' - y) c (2 - c) + (x' - x'') c (1 - c), which is two smooth()
-    steps regrouped so that the chain from step to step is one multiply-add and a flush instead
-    of two of each. Written as increments, it comes to rest on a held target exactly where
-    smooth() rests (a rounding of the coefficients does not move the resting point). y holds the
-    state; x the n targets, out (which may be x) the n smoothed values. Denormals are flushed as
-    by flushDenormal. */
-[[gnu::always_inline]] inline void smoothPairs(Double2& y, const Double2* x, Double2* out, int n, double c) noexcept
+} // namespace Quorvane
+
+namespace Quorvane
 {
-    const Double2 c1 = splat(c), c2 = splat(c * (2.0 - c)), ca = splat(c * (1.0 - c));
-    Double2 state = y;
-    int i = 0;
-    for (; i + 1 < n; i += 2)
+
+/** Four samples of the one-pole control smoother (smooth() in KernelRuntime.h) at once, the
+    samples in the lanes: y_k = y + (1 - a^k) (x_k - y) + sum over j < k of c a^(k-j) (x_j - x_k),
+    a = 1 - c, which is k smooth() steps regrouped so that the chain from four samples to the next
+    four is one multiply-add, a flush and a broadcast. Written as increments, it comes to rest on a
+    held target exactly where smooth() rests, every lane the same; otherwise it differs from
+    smooth() in rounding only. Denormals are flushed as by flushDenormal. */
+struct FourStepSmoother
+{
+    Double4 rise;     // 1 - a^k, lanes k = 1..4
+    Double4 w1, w2, w3; // c a^m in the lanes from m on (0 below)
+
+    explicit FourStepSmoother(double c) noexcept
     {
-        const Double2 x1 = x[i], x2 = x[i + 1]; // out may be x
-        out[i] = flushDenormalPair(state + (x1 - state) * c1);
-        state = flushDenormalPair((state + (x1 - x2) * ca) + (x2 - state) * c2);
-        out[i + 1] = state;
+        const double a = 1.0 - c, a2 = a * a, a3 = a2 * a;
+        rise = Double4 { 1.0 - a, 1.0 - a2, 1.0 - a3, 1.0 - a3 * a };
+        w1 = Double4 { 0.0, c * a, c * a, c * a };
+        w2 = Double4 { 0.0, 0.0, c * a2, c * a2 };
+        w3 = Double4 { 0.0, 0.0, 0.0, c * a3 };
     }
-    if (i < n)
+
+    /** y: the state in every lane; x: four targets. Returns the four smoothed values; y becomes
+        the last of the first count (1 to 4) of them in every lane. */
+    [[gnu::always_inline]] Double4 step(Double4& y, Double4 x, int count) const noexcept
     {
-        state = flushDenormalPair(state + (x[i] - state) * c1);
-        out[i] = state;
+        using Lanes = MaskOf<Double4>;
+        const Double4 back1 = __builtin_shuffle(x, Lanes { 0, 0, 1, 2 }) - x;
+        const Double4 back2 = __builtin_shuffle(x, Lanes { 0, 0, 0, 1 }) - x;
+        const Double4 back3 = __builtin_shuffle(x, Lanes { 0, 0, 0, 0 }) - x;
+        const Double4 held = (w1 * back1 + w2 * back2) + w3 * back3; // 0 for a held target
+        const Double4 out = flushDenormalV((y + held) + rise * (x - y));
+        y = count == 4 ? __builtin_shuffle(out, Lanes { 3, 3, 3, 3 }) : Double4 {} + out[count - 1];
+        return out;
     }
-    y = state;
-}
+};
 
 } // namespace Quorvane
 

@@ -82,25 +82,31 @@ struct Controls
             return;
         }
 
-        // Cutoff and resonance in the two lanes.
-        Double2 targets[runLength], smoothed[runLength + 3];
-        for (int i = 0; i < n; ++i)
-            targets[i] = Double2 { curve(x[i], 100.0, 11000.0, 2.0), r[i] };
-        Double2 state { cutoff, resonance };
-        smoothPairs(state, targets, smoothed, n, slide);
-        cutoff = state[0];
-        resonance = state[1];
-        for (int i = n; i < n + 3; ++i)
-            smoothed[i] = smoothed[n - 1];
-
+        // Four samples a step, the samples in the lanes; the run's last four padded.
+        alignas(32) double xs[runLength + 3], rs[runLength + 3];
+        for (int i = 0; i < n + 3; ++i)
+        {
+            xs[i] = x[i < n ? i : n - 1];
+            rs[i] = r[i < n ? i : n - 1];
+        }
+        const FourStepSmoother smoother(slide);
+        Double4 cutoffs = Double4 {} + cutoff, resonances = Double4 {} + resonance;
         for (int i = 0; i < n; i += 4)
         {
-            const Double4 fc { smoothed[i][0], smoothed[i + 1][0], smoothed[i + 2][0], smoothed[i + 3][0] };
-            const Double4 res { smoothed[i][1], smoothed[i + 1][1], smoothed[i + 2][1], smoothed[i + 3][1] };
+            const int count = n - i < 4 ? n - i : 4;
+            const Double4 xi = loadV<Double4>(xs + i);
+            const Double4 squared = xi * xi;
+            const MaskOf<Double4> finite = absV(squared) < 8.98846567431158e307; // as curve()
+            const Double4 targets = selectV<Double4>(finite, 100.0 + (11000.0 - 100.0) * squared, Double4 {} + 100.0);
+            const Double4 fc = smoother.step(cutoffs, targets, count);
+            const Double4 res = smoother.step(resonances, loadV<Double4>(rs + i), count);
             const Set<Double4> c = coefficients(minV<Double4>(-minV<Double4>(-fc, Double4 {} - 60.0), Double4 {} + 18000.0), res);
-            for (int lane = 0; lane < 4 && i + lane < n; ++lane)
+            for (int lane = 0; lane < count; ++lane)
                 c.store(run, i + lane, lane);
         }
+        cutoff = cutoffs[0];
+        resonance = resonances[0];
+
         // The first sample of a run starts from the states, not from the sample before.
         for (int i = 1; i < n; ++i)
             run.bpGain[i] = run.alpha[i] - run.beta[i] * run.twoG[i - 1];

@@ -5,11 +5,12 @@
 // each equaliser maps Y to its own quality and gain. Frequency, quality and gain are smoothed
 // over 60 ms. Left and right run in the two lanes.
 //
-// Speed: while the controls move, targets and coefficients of a run of samples are worked out
-// ahead of the biquad, two samples at a time (expPair for the decibels, sinCosPair, both within
-// 2e-16 of the library); resting controls reuse one set. Against the plain formulas with pow,
-// sin and cos the output stays within 1e-13 (10 s of loud noise with X and Y swept, 44.1 and
-// 96 kHz).
+// Speed: while the controls move, targets, smoothing (FourStepSmoother) and coefficients of a
+// run of samples are worked out ahead of the biquad, four samples at a time with one division
+// (expV for the decibels and sinCosV, both within 3e-16 of the library); resting controls reuse
+// one set. The output tanh runs as a pass of its own (tanhV, within 1e-15). Against the plain
+// formulas with pow, sin, cos and tanh the output stays within 3e-12 (measured over 10 s of loud
+// noise with X and Y swept and a stretch at the largest boost, at 44.1 and 96 kHz).
 
 #include "dsp/KernelRuntime.h"
 #include "dsp/SimdMath.h"
@@ -197,7 +198,7 @@ private:
             }
         }
 
-        // Frequency and quality in the two lanes of one smoother, the gain in both of another.
+        // Four samples a step, the samples in the lanes; the run's last four padded.
         alignas(32) double xs[runLength + 3], ys[runLength + 3];
         for (int i = 0; i < n; ++i)
         {
@@ -209,39 +210,24 @@ private:
             xs[i] = x[n - 1];
             ys[i] = y[n - 1];
         }
-        Double2 frequencyQuality[runLength + 3], gains[runLength + 3];
+        const FourStepSmoother smoother(c);
+        Double4 frequencies = Double4 {} + frequency, qualities = Double4 {} + quality, gains = Double4 {} + gain;
         for (int i = 0; i < n; i += 4)
         {
+            const int count = n - i < 4 ? n - i : 4;
             const Targets<Double4> t = Design::targets(loadV<Double4>(xs + i), loadV<Double4>(ys + i));
-            for (int lane = 0; lane < 4; ++lane)
-            {
-                frequencyQuality[i + lane] = Double2 { t.frequency[lane], t.quality[lane] };
-                gains[i + lane] = splat(t.gain[lane]);
-            }
-        }
-        Double2 smoothedFQ { frequency, quality }, smoothedGain = splat(gain);
-        smoothPairs(smoothedFQ, frequencyQuality, frequencyQuality, n, c);
-        smoothPairs(smoothedGain, gains, gains, n, c);
-        frequency = smoothedFQ[0];
-        quality = smoothedFQ[1];
-        gain = smoothedGain[0];
-        for (int i = n; i < n + 3; ++i) // the lanes past an uneven run
-        {
-            frequencyQuality[i] = frequencyQuality[n - 1];
-            gains[i] = gains[n - 1];
-        }
-
-        for (int i = 0; i < n; i += 4)
-        {
-            const Double2* const fq = frequencyQuality + i;
-            const Coefficients<Double4> k = coefficients(Double4 { fq[0][0], fq[1][0], fq[2][0], fq[3][0] },
-                                                         Double4 { fq[0][1], fq[1][1], fq[2][1], fq[3][1] },
-                                                         Double4 { gains[i][0], gains[i + 1][0], gains[i + 2][0], gains[i + 3][0] });
+            const Double4 f = smoother.step(frequencies, t.frequency, count);
+            const Double4 q = smoother.step(qualities, t.quality, count);
+            const Double4 g = smoother.step(gains, t.gain, count);
+            const Coefficients<Double4> k = coefficients(f, q, g);
             storeV(k.b0, run.b0 + i);
             storeV(k.b1, run.b1 + i);
             storeV(k.b2, run.b2 + i);
             storeV(k.a2, run.a2 + i);
         }
+        frequency = frequencies[0];
+        quality = qualities[0];
+        gain = gains[0];
         restingFrequency = std::numeric_limits<double>::quiet_NaN();
     }
 

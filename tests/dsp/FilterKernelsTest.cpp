@@ -67,7 +67,8 @@ TEST(ResonantFilters, XSetsTheCutoffAndYTheQTamedAtLowCutoffs)
         processEffect(filter, buffer, c.x, c.y);
         const auto& controls = filter.getState().controls;
         EXPECT_NEAR(controls.cutoff, c.cutoff, 1e-6 * c.cutoff) << c.x << "," << c.y;
-        EXPECT_NEAR(2.0 / (controls.coefficients.h - controls.coefficients.g), c.q, 1e-6 * c.q) << c.x << "," << c.y;
+        const auto k = controls.current();
+        EXPECT_NEAR(2.0 / (k.eh[0] / k.e[0] - k.g[0]), c.q, 1e-6 * c.q) << c.x << "," << c.y;
     }
 }
 
@@ -79,8 +80,9 @@ TEST(ResonantFilters, EveryCoreStartsAtRestAfterAReset)
     auto one = makeSilence(1);
     processEffect(probe, one, 0.5f, 0.5f);
     const double g60 = std::tan(juce::MathConstants<double>::pi * 60.0 / rate);
-    EXPECT_NEAR(probe.getState().controls.coefficients.g, g60, 1e-12 * g60);
-    const double e = probe.getState().controls.coefficients.e;
+    const auto k = probe.getState().controls.current();
+    EXPECT_NEAR(k.g[0], g60, 1e-12 * g60);
+    const double e = k.e[0];
 
     // A step of 0.5 into cores at rest, after noise and a reset: the high-pass passes it whole
     // at first, the low-pass taps rise from 0. A charged integrator puts out about 1 at once.

@@ -27,24 +27,36 @@ struct Inputs
 };
 
 /** Noise with a loud stretch on both channels, and X and Y alternating between held values
-    (including both ends) and per-sample ramps, so every cache is both hit and missed. */
+    (including both ends) and per-sample ramps, so every cache is both hit and missed. The last
+    quarter holds Y at 1 (the filters' highest Q, the peak's largest boost) while X holds at 1
+    and then sweeps slowly down and up through the cutoffs where the Q is no longer tamed. */
 Inputs makeSweep(int n)
 {
     Inputs s { Signal((size_t) n), Signal((size_t) n), Signal((size_t) n), Signal((size_t) n) };
     juce::Random random(17);
     const double held[] = { 0.0, 1.0, 0.5, 0.13, 0.91, 0.0, 0.72, 1.0 };
     const int segment = 6000;
+    const int resonant = n - n / 4;
     for (int i = 0; i < n; ++i)
     {
         const double gain = (i / 20000) % 3 == 1 ? 2.5 : 0.8;
         s.l[(size_t) i] = gain * (2.0 * random.nextDouble() - 1.0);
         s.r[(size_t) i] = gain * (2.0 * random.nextDouble() - 1.0);
 
-        const int k = i / segment;
-        const double t = (double) (i % segment) / segment;
-        const double a = held[k % 8], b = held[(k + 3) % 8];
-        s.x[(size_t) i] = k % 2 == 0 ? a : a + (b - a) * t;
-        s.y[(size_t) i] = k % 2 == 0 ? b : b + (a - b) * t;
+        if (i < resonant)
+        {
+            const int k = i / segment;
+            const double t = (double) (i % segment) / segment;
+            const double a = held[k % 8], b = held[(k + 3) % 8];
+            s.x[(size_t) i] = k % 2 == 0 ? a : a + (b - a) * t;
+            s.y[(size_t) i] = k % 2 == 0 ? b : b + (a - b) * t;
+        }
+        else
+        {
+            const double t = (double) (i - resonant) / (n - resonant);
+            s.x[(size_t) i] = t < 0.25 ? 1.0 : 0.7 + 0.3 * std::cos(4.0 * juce::MathConstants<double>::pi * (t - 0.25));
+            s.y[(size_t) i] = 1.0;
+        }
     }
     return s;
 }
@@ -258,19 +270,19 @@ struct FormulaCase
     const char* name;
     void (*kernel)(const Inputs&, double, Signal&, Signal&);
     Reference reference;
-    double tolerance; // the fast tanh's error as it carries through; 0 where nothing may differ
+    double tolerance; // the kernels' rounding and fast functions as they carry through; 0 where nothing may differ
 };
 
 TEST(KernelFormulas, KernelsRenderTheirPlainFormulasOverAControlSweep)
 {
     using namespace std::placeholders;
     const FormulaCase cases[] = {
-        { "LPF", &runKernel<LowpassProcessor>, std::bind(referenceFilter, Kind::lowpass, _1, _2, _3, _4), 1e-12 },
-        { "HPF", &runKernel<HighpassProcessor>, std::bind(referenceFilter, Kind::highpass, _1, _2, _3, _4), 1e-12 },
-        { "BPF", &runKernel<BandpassProcessor>, std::bind(referenceFilter, Kind::bandpass, _1, _2, _3, _4), 1e-12 },
-        { "SCREAMO", &runKernel<ScreamoProcessor>, std::bind(referenceFilter, Kind::screamo, _1, _2, _3, _4), 1e-12 },
-        { "PEAK_EQ", &runKernel<PeakEQProcessor>, std::bind(referenceEqualiser, false, _1, _2, _3, _4), 1e-12 },
-        { "NOTCH_EQ", &runKernel<NotchEQProcessor>, std::bind(referenceEqualiser, true, _1, _2, _3, _4), 1e-12 },
+        { "LPF", &runKernel<LowpassProcessor>, std::bind(referenceFilter, Kind::lowpass, _1, _2, _3, _4), 2e-9 },
+        { "HPF", &runKernel<HighpassProcessor>, std::bind(referenceFilter, Kind::highpass, _1, _2, _3, _4), 2e-9 },
+        { "BPF", &runKernel<BandpassProcessor>, std::bind(referenceFilter, Kind::bandpass, _1, _2, _3, _4), 2e-9 },
+        { "SCREAMO", &runKernel<ScreamoProcessor>, std::bind(referenceFilter, Kind::screamo, _1, _2, _3, _4), 2e-9 },
+        { "PEAK_EQ", &runKernel<PeakEQProcessor>, std::bind(referenceEqualiser, false, _1, _2, _3, _4), 1e-11 },
+        { "NOTCH_EQ", &runKernel<NotchEQProcessor>, std::bind(referenceEqualiser, true, _1, _2, _3, _4), 1e-11 },
         { "SATURATE", &runKernel<SaturateProcessor>, std::bind(referenceShaper, false, _1, _2, _3, _4), 1e-14 },
         { "FOLD", &runKernel<FoldProcessor>, std::bind(referenceShaper, true, _1, _2, _3, _4), 1e-14 },
         { "LOFI", &runKernel<LofiProcessor>, referenceLofi, 0.0 },
@@ -278,7 +290,7 @@ TEST(KernelFormulas, KernelsRenderTheirPlainFormulasOverAControlSweep)
 
     for (double sr : { 44100.0, 96000.0 })
     {
-        const auto in = makeSweep(150000);
+        const auto in = makeSweep((int) (10.0 * sr));
         for (const auto& c : cases)
         {
             const size_t n = in.l.size();

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <random>
@@ -68,6 +69,47 @@ TEST(SimdMath, TanhMatchesTheLibrary)
     EXPECT_EQ(tanhPair(Double2 { 1e300, -19.5 })[0], 1.0);
     EXPECT_TRUE(std::isnan(tanhPair(Double2 { nan, 0.5 })[0]));
     EXPECT_EQ(tanhPair(Double2 { nan, 0.5 })[1], std::tanh(0.5));
+}
+
+TEST(SimdMath, CoarseLoopTanhStaysWithinItsAbsoluteError)
+{
+    double worst = 0.0;
+    for (double x : sweep(25.0))
+    {
+        const Double2 r = tanhLoopScaledPair(Double2 { 128.0 * x, -128.0 * x });
+        worst = std::max({ worst, std::abs(r[0] - std::tanh(x)), std::abs(r[1] + std::tanh(x)) });
+    }
+    EXPECT_LT(worst, 5e-11);
+
+    const Double2 ends = tanhLoopScaledPair(Double2 { inf, -1e300 });
+    EXPECT_EQ(ends[0], tanhLoopScaledPair(splat(128.0 * 13.0))[0]);
+    EXPECT_EQ(ends[1], -ends[0]);
+    EXPECT_NEAR(ends[0], 1.0, 5e-11);
+    EXPECT_TRUE(std::isnan(tanhLoopScaledPair(Double2 { nan, 0.5 })[0]));
+    EXPECT_TRUE(std::signbit(tanhLoopScaledPair(Double2 { -0.0, 0.0 })[0]));
+}
+
+/** e^x and the table-free tanh of four lanes, against the library. */
+#pragma GCC diagnostic ignored "-Wpsabi" // four-lane values inlined only
+TEST(SimdMath, FourLaneExpAndTanhMatchTheLibrary)
+{
+    double worstExp = 0.0, worstTanh = 0.0;
+    for (double x : sweep(30.0))
+    {
+        const Double4 e = expV(Double4 { x, -x, 0.5 * x - 600.0, x * 1e-3 }); // down to e^-690
+        const double expected[] = { std::exp(x), std::exp(-x), std::exp(0.5 * x - 600.0), std::exp(x * 1e-3) };
+        for (int i = 0; i < 4; ++i)
+            worstExp = std::max(worstExp, std::abs(e[i] - expected[i]) / expected[i]);
+        const Double4 t = tanhV(Double4 { x, -x, 1e-3 * x, 0.0 });
+        for (const auto& [got, want] : { std::pair { t[0], std::tanh(x) }, std::pair { t[1], std::tanh(-x) },
+                                         std::pair { t[2], std::tanh(1e-3 * x) } })
+            worstTanh = std::max(worstTanh, want == 0.0 ? std::abs(got) : std::abs(got - want) / std::abs(want));
+    }
+    EXPECT_LT(worstExp, 1e-15);
+    EXPECT_LT(worstTanh, 1e-15);
+    EXPECT_EQ(expV(Double2 { 0.0, -0.0 })[0], 1.0);
+    EXPECT_EQ(tanhV(Double2 { inf, -inf })[1], -1.0);
+    EXPECT_TRUE(std::isnan(tanhV(Double2 { nan, 0.0 })[0]));
 }
 
 TEST(SimdMath, SinCosAndTanMatchTheLibraryIncludingNextToTheirZerosAndPoles)

@@ -4,21 +4,46 @@
 // filter in trapezoidal form whose band-pass integrator is saturated by a tanh. X sets the
 // cutoff, the resonance input the Q; both are smoothed over 120 ms and shared by every core
 // of a kernel. One Stage holds the cores of both channels, left in lane 0 and right in lane 1.
+//
+// Speed: the coefficients of a run of samples are worked out ahead of the recursion, four
+// samples at a time with one division (sinCosV: within 1e-15 of the library), or copied when the
+// controls rest. The recursion is regrouped so that one multiply-add separates a sample's tanh
+// from the next one's (see Stage), and that tanh is tanhLoopScaledPair, a cubic per 1/128 with
+// an absolute error below 5e-11. Against the plain formulas with the library's tan and tanh the
+// output stays within 7e-10 (measured over 10 s of loud noise with X and Y swept and a stretch at
+// the highest Q, at 44.1 and 96 kHz; SCREAMO within 5e-10).
 
 #include "dsp/KernelRuntime.h"
 #include "dsp/SimdMath.h"
 
 #include <limits>
 
+// Four-lane values stay within inlined code (see SimdMath.h).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace Quorvane::FilterCore
 {
 
-/** Per-sample coefficients shared by every core of a kernel. */
-struct Coefficients
+/** Gain into each core's tanh. */
+constexpr double drive = 1.04;
+
+/** Longest run of samples whose coefficients are worked out at once. */
+constexpr int runLength = 64;
+
+/** Per-sample coefficients of a run, in the form the recursion uses. With g the tan of the
+    cutoff's half angle, k = 2 / q, e = 1 / (1 + g k + g^2) and h = k + g, the plain core is
+        v = (x - h s1 - s2) e g,  bp = tanh((s1 + v) drive),  s1 = v + bp,  s2 = s2 + 2 g bp. */
+struct Run
 {
-    double g = 0.0; // tan of the cutoff's half angle per sample
-    double e = 1.0; // 1 / (1 + g k + g^2)
-    double h = 0.0; // k + g
+    alignas(32) double eg[runLength];     // e g
+    alignas(32) double egh[runLength];    // e g h
+    alignas(32) double alpha[runLength];  // 128 drive e: weight of v in the next tanh's argument
+    alignas(32) double beta[runLength];   // 128 drive e g: weight of x - s2 in it
+    alignas(32) double bpGain[runLength]; // alpha - beta 2 g' (g' of the sample before): weight of bp
+    alignas(32) double twoG[runLength];   // 2 g
+    alignas(32) double e[runLength];
+    alignas(32) double eh[runLength];     // e h
 };
 
 /** Smoothed cutoff and resonance, and the coefficients derived from them. */
@@ -27,13 +52,7 @@ struct Controls
     double cutoff = 0.0;    // cutoff target smoothed over 120 ms
     double resonance = 0.0; // resonance input smoothed over 120 ms
 
-    // Coefficients of the last sample; tan() and the divisions are redone only when the
-    // smoothed controls moved.
-    Coefficients coefficients;
-    double coefficientsFc = std::numeric_limits<double>::quiet_NaN(); // what they were computed for
-    double coefficientsResonance = std::numeric_limits<double>::quiet_NaN();
-
-    void reset() noexcept;
+    void reset() noexcept { *this = Controls(); }
 
     /** Per block: the smoothing coefficient and the frequency scale for the rate. */
     void beginBlock(double sampleRate) noexcept
@@ -42,61 +61,170 @@ struct Controls
         halfPeriod = safeDivide(0.5, sampleRate);
     }
 
-    /** One sample of the control path: smooths and updates the coefficients. */
-    void step(double x, double resonanceInput) noexcept
+    /** Coefficients of n <= runLength samples with cutoff controls x and resonance inputs r. */
+    [[gnu::always_inline]] void fill(Run& run, const double* x, const double* r, int n) noexcept
     {
-        cutoff = smooth(cutoff, curve(x, 100.0, 11000.0, 2.0), slide);
-        resonance = smooth(resonance, resonanceInput, slide);
-        const double fc = clampValue(cutoff, 60.0, 18000.0);
-        if (fc != coefficientsFc || resonance != coefficientsResonance)
-            updateCoefficients(fc);
+        const double target = curve(x[0], 100.0, 11000.0, 2.0);
+        if (isConstant(x, n) && isConstant(r, n) && isSettled(cutoff, target, slide)
+            && isSettled(resonance, r[0], slide))
+        {
+            // Resting controls: one set of coefficients, worked out once per rest.
+            if (! (cutoff == restingCutoff && resonance == restingResonance))
+            {
+                restingCutoff = cutoff;
+                restingResonance = resonance;
+                resting = coefficients(splat(clampValue(cutoff, 60.0, 18000.0)), splat(resonance));
+            }
+            for (int i = 0; i < n; ++i)
+                resting.store(run, i, 0);
+            for (int i = 1; i < n; ++i)
+                run.bpGain[i] = resting.alpha[0] - resting.beta[0] * resting.twoG[0];
+            return;
+        }
+
+        // Four samples a step, the samples in the lanes; the run's last four padded.
+        alignas(32) double xs[runLength + 3], rs[runLength + 3];
+        for (int i = 0; i < n + 3; ++i)
+        {
+            xs[i] = x[i < n ? i : n - 1];
+            rs[i] = r[i < n ? i : n - 1];
+        }
+        const FourStepSmoother smoother(slide);
+        Double4 cutoffs = Double4 {} + cutoff, resonances = Double4 {} + resonance;
+        for (int i = 0; i < n; i += 4)
+        {
+            const int count = n - i < 4 ? n - i : 4;
+            const Double4 xi = loadV<Double4>(xs + i);
+            const Double4 squared = xi * xi;
+            const MaskOf<Double4> finite = absV(squared) < 8.98846567431158e307; // as curve()
+            const Double4 targets = selectV<Double4>(finite, 100.0 + (11000.0 - 100.0) * squared, Double4 {} + 100.0);
+            const Double4 fc = smoother.step(cutoffs, targets, count);
+            const Double4 res = smoother.step(resonances, loadV<Double4>(rs + i), count);
+            const Set<Double4> c = coefficients(minV<Double4>(-minV<Double4>(-fc, Double4 {} - 60.0), Double4 {} + 18000.0), res);
+            for (int lane = 0; lane < count; ++lane)
+                c.store(run, i + lane, lane);
+        }
+        cutoff = cutoffs[0];
+        resonance = resonances[0];
+
+        // The first sample of a run starts from the states, not from the sample before.
+        for (int i = 1; i < n; ++i)
+            run.bpGain[i] = run.alpha[i] - run.beta[i] * run.twoG[i - 1];
+        restingCutoff = std::numeric_limits<double>::quiet_NaN();
     }
 
-    void updateCoefficients(double fc) noexcept;
-
     double slide = 1.0, halfPeriod = 0.0;
+
+    /** Coefficients of two or four samples. */
+    template <class V>
+    struct Set
+    {
+        V g, e, eg, egh, alpha, beta, twoG, eh; // eh / e = h = k + g
+
+        [[gnu::always_inline]] void store(Run& run, int i, int lane) const noexcept
+        {
+            run.eg[i] = eg[lane];
+            run.egh[i] = egh[lane];
+            run.alpha[i] = alpha[lane];
+            run.beta[i] = beta[lane];
+            run.twoG[i] = twoG[lane];
+            run.e[i] = e[lane];
+            run.eh[i] = eh[lane];
+        }
+    };
+
+    /** The coefficients of the smoothed controls as they stand (in both lanes). */
+    Set<Double2> current() const noexcept
+    {
+        return coefficients(splat(clampValue(cutoff, 60.0, 18000.0)), splat(resonance));
+    }
+
+private:
+    template <class V>
+    [[gnu::always_inline]] Set<V> coefficients(V fc, V res) const noexcept
+    {
+        // The cutoff's half angle stays below a quarter turn, where tan() turns negative and the
+        // filter unstable: at rates below 22 kHz the top cutoffs sit at Nyquist instead.
+        const SinCosOf<V> w = sinCosV(minV<V>(fc * twoPi * halfPeriod, V {} + 0.499 * 3.14159265358979));
+        const V sn = w.sine, cs = w.cosine;
+
+        // The resonance is tamed at low cutoffs: k1 grows from 0.1 to 1 up to 1607 Hz. The
+        // cutoff is at least 60 Hz, so k1 is never the 0.1 of a zero cutoff.
+        const V clamped = minV<V>(-minV<V>(-res, V {}), V {} + 1.0);
+        const V r = clamped * clamped;
+        const V k1 = minV<V>(0.00056 * fc, V {} + 0.9) + 0.1;
+        const V q = 2.0 * k1 * (0.5 + 5.5 * r);
+
+        // With g = sin / cos and k = 2 / q (sin^2 + cos^2 = 1), e = cos^2 q / (q + 2 sin cos) and
+        // h = (2 cos + sin q) / (q cos): one division serves them all.
+        const V d = q + 2.0 * sn * cs;
+        const V inverse = 1.0 / (d * cs);
+        const V overD = cs * inverse, overCos = d * inverse;
+        const V g = sn * overCos;
+        const V e = cs * cs * q * overD;
+        const V m = 2.0 * cs + sn * q; // h q cos
+        const V eg = cs * sn * q * overD;
+        constexpr double scale = 128.0 * drive;
+        return { g, e, eg, sn * m * overD, scale * e, scale * eg, 2.0 * g, cs * m * overD };
+    }
+
+    double restingCutoff = std::numeric_limits<double>::quiet_NaN();
+    double restingResonance = std::numeric_limits<double>::quiet_NaN();
+    Set<Double2> resting {};
 };
 
-/** The two channels' cores of one stage. */
+/** The two channels' cores of one stage. The argument of a sample's tanh is written as
+    bpGain bp' + (alpha v' + beta (x - s2')), primes for the sample before: everything but the
+    first product is ready before bp' is, so one multiply-add follows each tanh instead of the
+    six of the plain form. A run's first sample starts from the states themselves. */
 struct Stage
 {
     Double2 s1 = splat(0.0); // first integrator (band-pass)
     Double2 s2 = splat(0.0); // second integrator (low-pass); at rest, or a reset would thump
-    Double2 drive = splat(1.04);
+
+    // Within a run: v and the tanh's argument (times 128) of the current sample.
+    Double2 v = splat(0.0), t = splat(0.0);
 
     void reset() noexcept { *this = Stage(); }
 
-    struct LowpassOut { Double2 bp, lp; };
-
-    LowpassOut lowpass(Double2 x, const Coefficients& c) noexcept
+    /** The current sample is a run's first, i, with input x. */
+    [[gnu::always_inline]] void begin(const Run& c, int i, Double2 x) noexcept
     {
-        const Double2 g = splat(c.g);
-        const Double2 v = (x - splat(c.h) * s1 - s2) * splat(c.e) * g;
-        const Double2 bp = tanhPair((s1 + v) * drive);
-        s1 = v + bp;
-        const Double2 lp = s2 + g * bp;
-        s2 = lp + g * bp;
-        return { bp, lp };
+        v = splat(c.eg[i]) * (x - s2) - splat(c.egh[i]) * s1;
+        t = splat(128.0 * drive) * (s1 + v);
     }
 
-    Double2 highpass(Double2 x, const Coefficients& c) noexcept
+    /** The current sample's band-pass output. */
+    [[gnu::always_inline]] Double2 bandpass() const noexcept { return tanhLoopScaledPair(t); }
+
+    /** Low-pass output of sample i, before advancing. */
+    [[gnu::always_inline]] Double2 lowpass(const Run& c, int i, Double2 bp) const noexcept
     {
-        const Double2 g = splat(c.g);
-        const Double2 hp = (x - splat(c.h) * s1 - s2) * splat(c.e);
-        const Double2 bp = tanhPair((s1 + g * hp) * drive);
-        s1 = g * hp + bp;
-        s2 = s2 + 2.0 * g * bp;
-        return hp;
+        return s2 + splat(0.5 * c.twoG[i]) * bp;
     }
 
-    Double2 bandpass(Double2 x, const Coefficients& c) noexcept
+    /** High-pass output of sample i with input x, before advancing. */
+    [[gnu::always_inline]] Double2 highpass(const Run& c, int i, Double2 x) const noexcept
     {
-        const Double2 g = splat(c.g);
-        const Double2 v = (x - splat(c.h) * s1 - s2) * splat(c.e) * g;
-        const Double2 bp = tanhPair((s1 + v) * drive);
+        return splat(c.e[i]) * (x - s2) - splat(c.eh[i]) * s1;
+    }
+
+    /** From sample i, whose band-pass output was bp, to sample i + 1 with input x. */
+    [[gnu::always_inline]] void advance(const Run& c, int i, Double2 bp, Double2 x) noexcept
+    {
+        const Double2 s1Next = v + bp;
+        const Double2 s2Next = s2 + splat(c.twoG[i]) * bp;
+        t = splat(c.bpGain[i + 1]) * bp + (splat(c.alpha[i + 1]) * v + splat(c.beta[i + 1]) * (x - s2));
+        v = splat(c.eg[i + 1]) * (x - s2Next) - splat(c.egh[i + 1]) * s1Next;
+        s1 = s1Next;
+        s2 = s2Next;
+    }
+
+    /** Sample i, whose band-pass output was bp, ends the run. */
+    [[gnu::always_inline]] void end(const Run& c, int i, Double2 bp) noexcept
+    {
         s1 = v + bp;
-        s2 = s2 + 2.0 * g * bp;
-        return bp;
+        s2 = s2 + splat(c.twoG[i]) * bp;
     }
 };
 
@@ -118,25 +246,43 @@ struct PlainState : KernelState
     /** Each kernel specialises this in its own file, built per CPU (see HotLoop.h). */
     void process(const double* const* in, double* const* out, int n) noexcept;
 
-    void run(const double* const* in, double* const* out, int n) noexcept
+    [[gnu::always_inline]] void run(const double* const* in, double* const* out, int n) noexcept
     {
         controls.beginBlock(sr);
         Stage local = core; // in registers: the output pointers could alias the members
-        for (int i = 0; i < n; ++i)
+        Run coefficients;
+        for (int start = 0; start < n; start += runLength)
         {
-            controls.step(in[2][i], in[3][i]);
-            const Double2 x = loadPair(in[0], in[1], i);
-            Double2 y;
-            if constexpr (tap == Tap::lowpass)
-                y = local.lowpass(x, controls.coefficients).lp;
-            else if constexpr (tap == Tap::highpass)
-                y = local.highpass(x, controls.coefficients);
-            else
-                y = local.bandpass(x, controls.coefficients);
-            storePair(y, out[0], out[1], i);
+            const int m = n - start < runLength ? n - start : runLength;
+            controls.fill(coefficients, in[2] + start, in[3] + start, m);
+            const double* const l = in[0] + start;
+            const double* const r = in[1] + start;
+            double* const outL = out[0] + start;
+            double* const outR = out[1] + start;
+            local.begin(coefficients, 0, loadPair(l, r, 0));
+            for (int i = 0;; ++i)
+            {
+                const Double2 bp = local.bandpass();
+                Double2 y;
+                if constexpr (tap == Tap::lowpass)
+                    y = local.lowpass(coefficients, i, bp);
+                else if constexpr (tap == Tap::highpass)
+                    y = local.highpass(coefficients, i, loadPair(l, r, i));
+                else
+                    y = bp;
+                storePair(y, outL, outR, i);
+                if (i + 1 == m)
+                {
+                    local.end(coefficients, i, bp);
+                    break;
+                }
+                local.advance(coefficients, i, bp, loadPair(l, r, i + 1));
+            }
         }
         core = local;
     }
 };
 
 } // namespace Quorvane::FilterCore
+
+#pragma GCC diagnostic pop

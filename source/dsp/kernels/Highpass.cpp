@@ -2,6 +2,9 @@
 
 #include "dsp/HotLoop.h"
 
+// Four-lane values stay within inlined code (see SimdMath.h).
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace Quorvane
 {
 

@@ -2,18 +2,11 @@
 
 #include "dsp/HotLoop.h"
 
-#include <algorithm>
+// Four-lane values stay within inlined code (see SimdMath.h).
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace Quorvane
 {
-
-PeakingSection::Targets NotchEQ::Design::targets(double x, double y) noexcept
-{
-    const double cut = curve(y, -24.0, 0.0, 0.5);
-    const double db = cut <= -24.0 ? -24.0 : std::min(24.0, cut);
-    return { PeakingSection::centreFrequency(x), clampValue(curve(1.0 - y, 0.5, 0.9, 0.5), 0.00001, 0.9999),
-             dbToGain(db) };
-}
 
 template <>
 QUORVANE_HOT_LOOP void PeakingSection::EqState<NotchEQ::Design>::process(const double* const* in, double* const* out, int n) noexcept

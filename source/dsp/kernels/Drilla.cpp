@@ -22,8 +22,10 @@ void State::reset()
 namespace
 {
     // With resting set, X and Y are constant over the block and the mix sits on its fixed point.
+    // Inlined into each per-CPU build of process(): stepped by the base build and tested by the
+    // FMA build, the smoothers' fixed points differ in the last bit and the block never rests.
     template <bool resting>
-    void render(State& s, const StereoBlock& b, double c, double beatMs)
+    [[gnu::always_inline]] inline void render(State& s, const StereoBlock& b, double c, double beatMs)
     {
         const double* x = b.x;
         const double* y = b.y;

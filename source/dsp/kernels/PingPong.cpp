@@ -22,8 +22,10 @@ namespace
 {
     // With resting set, X and Y are constant over the block and both smoothers sit on their
     // fixed points, so the depth and the delay time are the same for every sample.
+    // Inlined into each per-CPU build of process(): stepped by the base build and tested by the
+    // FMA build, the smoothers' fixed points differ in the last bit and the block never rests.
     template <bool resting>
-    void render(State& s, const StereoBlock& b, double c, double beatMs)
+    [[gnu::always_inline]] inline void render(State& s, const StereoBlock& b, double c, double beatMs)
     {
         const double* x = b.x;
         const double* y = b.y;

@@ -146,6 +146,15 @@ namespace
         const double r = (double) (line.size + line.reader) - d;
         const auto j = (int64_t) r;
         const double a = r - (double) j;
+        const int64_t first = j & line.wrapMask;
+        if (first + m < line.size)
+        {
+            // No wrap: plain arrays, which the compiler vectorises.
+            const double* p = line.memory + first;
+            for (int i = 0; i < m; ++i)
+                dst[i] = p[i] + a * (p[i + 1] - p[i]);
+            return;
+        }
         for (int i = 0; i < m; ++i)
         {
             const double x = line.memory[(j + i) & line.wrapMask];

@@ -4,6 +4,7 @@
 
 #include "dsp/StereoPair.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace Quorvane::PingPong
@@ -20,60 +21,160 @@ void State::reset()
 
 namespace
 {
+    // Runs: while the delay is longer than the run, every echo of the run was written before
+    // it, so the run's echoes are read first as arrays, the feedback filters run on them, and
+    // the run's line inputs are written at once. Everything is inlined into each per-CPU build
+    // of process(): stepped by the base build and tested by the FMA build, the smoothers' fixed
+    // points would differ in the last bit and the block would never rest.
+    constexpr int runLength = 64;
+
+    /** The echoes readLinear(left, right, d[i]) returns over the next m samples while both lines
+        are written and advanced once per sample, each d[i] above m. */
+    [[gnu::always_inline]] inline void readEchoes(const DelayHead& left, const DelayHead& right, const double* d,
+                                                  double* echoL, double* echoR, int m) noexcept
+    {
+        const double longest = (double) left.maxDelay;
+        for (int i = 0; i < m; ++i)
+        {
+            const double t = d[i] > longest ? longest : d[i];
+            const double r = (double) (left.size + ((left.reader + i) & left.wrapMask)) - t;
+            const auto j = (int64_t) r;
+            const double a = r - (double) j;
+            const int64_t j0 = j & left.wrapMask, j1 = (j + 1) & left.wrapMask;
+            echoL[i] = left.memory[j0] + a * (left.memory[j1] - left.memory[j0]);
+            echoR[i] = right.memory[j0] + a * (right.memory[j1] - right.memory[j0]);
+        }
+    }
+
+    /** readEchoes for a fixed delay d above m: plain arrays when the run does not wrap. */
+    [[gnu::always_inline]] inline void readEchoes(const DelayHead& left, const DelayHead& right, double d,
+                                                  double* echoL, double* echoR, int m) noexcept
+    {
+        const double t = d > (double) left.maxDelay ? (double) left.maxDelay : d;
+        const double r = (double) (left.size + left.reader) - t;
+        const auto j = (int64_t) r;
+        const double a = r - (double) j;
+        const int64_t first = j & left.wrapMask;
+        if (first + m < left.size)
+        {
+            const double* pl = left.memory + first;
+            const double* pr = right.memory + first;
+            for (int i = 0; i < m; ++i)
+            {
+                echoL[i] = pl[i] + a * (pl[i + 1] - pl[i]);
+                echoR[i] = pr[i] + a * (pr[i + 1] - pr[i]);
+            }
+            return;
+        }
+        for (int i = 0; i < m; ++i)
+        {
+            const int64_t j0 = (j + i) & left.wrapMask, j1 = (j + i + 1) & left.wrapMask;
+            echoL[i] = left.memory[j0] + a * (left.memory[j1] - left.memory[j0]);
+            echoR[i] = right.memory[j0] + a * (right.memory[j1] - right.memory[j0]);
+        }
+    }
+
+    /** Histories of the feedback filters: lane 0 filters into the left line, lane 1 into the right. */
+    struct Feedback
+    {
+        Double2 stage1, stage2;
+
+        /** One sample: the echo in, the two line inputs out. */
+        [[gnu::always_inline]] Double2 step(Double2 echo, Double2 input, double feedback) noexcept
+        {
+            const Double2 crossed { echo[1], echo[0] }; // right echo to the left line and back
+            const Double2 next1 = stage1 + (splat(feedback) * crossed - stage1) * splat(0.999);
+            const Double2 next2 = stage2 + (next1 - stage2) * splat(0.25);
+            stage1 = flushDenormalPair(next1);
+            stage2 = flushDenormalPair(next2);
+            return Double2 { 0.5 * (input[0] + input[1]) + foldUnit(next2[0]), foldUnit(next2[1]) };
+        }
+    };
+
     // With resting set, X and Y are constant over the block and both smoothers sit on their
     // fixed points, so the depth and the delay time are the same for every sample.
-    // Inlined into each per-CPU build of process(): stepped by the base build and tested by the
-    // FMA build, the smoothers' fixed points differ in the last bit and the block never rests.
     template <bool resting>
     [[gnu::always_inline]] inline void render(State& s, const StereoBlock& b, double c, double beatMs)
     {
         const double* x = b.x;
         const double* y = b.y;
 
-        // Histories live in registers during the block: the line writes could alias them.
-        // Lane 0 of the stages filters into the left line, lane 1 into the right line.
         double depth = s.depth, delayTime = s.delayTime;
-        Double2 stage1 { s.l1, s.r1 }, stage2 { s.l2, s.r2 };
-        double wet = 0.5 * depth + 0.1;
-        double feedback = curve(depth, 0.3, 0.98, 1.0);
-
+        Feedback filters { Double2 { s.l1, s.r1 }, Double2 { s.l2, s.r2 } };
         double targetOf = std::numeric_limits<double>::quiet_NaN();
         double target = 0.0;
 
-        for (int i = 0; i < b.n; ++i)
+        double delays[runLength], wets[runLength], feedbacks[runLength];
+        if constexpr (resting)
         {
+            wets[0] = 0.5 * depth + 0.1;
+            feedbacks[0] = curve(depth, 0.3, 0.98, 1.0);
+        }
+
+        for (int start = 0; start < b.n; start += runLength)
+        {
+            const int m = std::min(runLength, b.n - start);
+            double shortest = delayTime;
             if constexpr (! resting)
             {
-                depth = smooth(depth, y[i], c);
-                wet = 0.5 * depth + 0.1;
-                feedback = curve(depth, 0.3, 0.98, 1.0);
-                if (x[i] != targetOf)
+                for (int i = 0; i < m; ++i)
                 {
-                    targetOf = x[i];
-                    target = tempoDelaySamples(targetOf, beatMs, s.sr);
+                    depth = smooth(depth, y[start + i], c);
+                    wets[i] = 0.5 * depth + 0.1;
+                    feedbacks[i] = curve(depth, 0.3, 0.98, 1.0);
+                    if (x[start + i] != targetOf)
+                    {
+                        targetOf = x[start + i];
+                        target = tempoDelaySamples(targetOf, beatMs, s.sr);
+                    }
+                    delays[i] = delayTime = smooth(delayTime, target, c);
+                    shortest = std::min(shortest, delayTime);
                 }
-                delayTime = smooth(delayTime, target, c);
             }
 
-            const Double2 input = b.input(i);
-            const Double2 echo = readLinear(s.leftLine, s.rightLine, delayTime);
-            const Double2 crossed { echo[1], echo[0] }; // right echo to the left line and back
-            const Double2 next1 = stage1 + (splat(feedback) * crossed - stage1) * splat(0.999);
-            const Double2 next2 = stage2 + (next1 - stage2) * splat(0.25);
-            writeAndAdvance(s.leftLine, s.rightLine,
-                            Double2 { 0.5 * (input[0] + input[1]) + foldUnit(next2[0]), foldUnit(next2[1]) });
-            stage1 = flushDenormalPair(next1);
-            stage2 = flushDenormalPair(next2);
+            if (! (shortest > m))
+            {
+                // An echo shorter than the run: sample by sample, each read after the last write.
+                for (int i = 0; i < m; ++i)
+                {
+                    const int k = resting ? 0 : i;
+                    const Double2 input = b.input(start + i);
+                    const Double2 echo = readLinear(s.leftLine, s.rightLine, resting ? delayTime : delays[i]);
+                    writeAndAdvance(s.leftLine, s.rightLine, filters.step(echo, input, feedbacks[k]));
+                    b.output(start + i, input + (echo - input) * splat(wets[k]));
+                }
+                continue;
+            }
 
-            b.output(i, input + (echo - input) * splat(wet));
+            double echoL[runLength], echoR[runLength];
+            if constexpr (resting)
+                readEchoes(s.leftLine, s.rightLine, delayTime, echoL, echoR, m);
+            else
+                readEchoes(s.leftLine, s.rightLine, delays, echoL, echoR, m);
+
+            double scratchL[runLength], scratchR[runLength];
+            double* toLeft = s.leftLine.runSlot(scratchL, m);
+            double* toRight = s.rightLine.runSlot(scratchR, m);
+            for (int i = 0; i < m; ++i)
+            {
+                const int k = resting ? 0 : i;
+                const Double2 input = b.input(start + i);
+                const Double2 echo { echoL[i], echoR[i] };
+                const Double2 line = filters.step(echo, input, feedbacks[k]);
+                toLeft[i] = line[0];
+                toRight[i] = line[1];
+                b.output(start + i, input + (echo - input) * splat(wets[k]));
+            }
+            s.leftLine.writeRun(toLeft, m);
+            s.rightLine.writeRun(toRight, m);
         }
 
         s.depth = depth;
         s.delayTime = delayTime;
-        s.l1 = stage1[0];
-        s.r1 = stage1[1];
-        s.l2 = stage2[0];
-        s.r2 = stage2[1];
+        s.l1 = filters.stage1[0];
+        s.r1 = filters.stage1[1];
+        s.l2 = filters.stage2[0];
+        s.r2 = filters.stage2[1];
     }
 } // namespace
 

@@ -28,16 +28,16 @@ namespace
     // points would differ in the last bit and the block would never rest.
     constexpr int runLength = 64;
 
-    /** The echoes readLinear(left, right, d[i]) returns over the next m samples while both lines
-        are written and advanced once per sample, each d[i] above m. */
+    /** The echoes readLinear(left, right, d[i]) returns at samples offset..offset + m - 1 from now
+        while both lines are written and advanced once per sample, each d[i] above its sample. */
     [[gnu::always_inline]] inline void readEchoes(const DelayHead& left, const DelayHead& right, const double* d,
-                                                  double* echoL, double* echoR, int m) noexcept
+                                                  double* echoL, double* echoR, int m, int offset = 0) noexcept
     {
         const double longest = (double) left.maxDelay;
         for (int i = 0; i < m; ++i)
         {
             const double t = d[i] > longest ? longest : d[i];
-            const double r = (double) (left.size + ((left.reader + i) & left.wrapMask)) - t;
+            const double r = (double) (left.size + ((left.reader + offset + i) & left.wrapMask)) - t;
             const auto j = (int64_t) r;
             const double a = r - (double) j;
             const int64_t j0 = j & left.wrapMask, j1 = (j + 1) & left.wrapMask;
@@ -104,66 +104,84 @@ namespace
         double targetOf = std::numeric_limits<double>::quiet_NaN();
         double target = 0.0;
 
-        double delays[runLength], wets[runLength], feedbacks[runLength];
-        if constexpr (resting)
-        {
-            wets[0] = 0.5 * depth + 0.1;
-            feedbacks[0] = curve(depth, 0.3, 0.98, 1.0);
-        }
+        const double wets[1] = { 0.5 * depth + 0.1 }, feedbacks[1] = { curve(depth, 0.3, 0.98, 1.0) };
 
         for (int start = 0; start < b.n; start += runLength)
         {
             const int m = std::min(runLength, b.n - start);
+
+            // A smoothed delay stays between its start and its targets: a bound on the run's
+            // shortest echo before it is worked out.
+            double targets[runLength];
             double shortest = delayTime;
             if constexpr (! resting)
-            {
                 for (int i = 0; i < m; ++i)
                 {
-                    depth = smooth(depth, y[start + i], c);
-                    wets[i] = 0.5 * depth + 0.1;
-                    feedbacks[i] = curve(depth, 0.3, 0.98, 1.0);
                     if (x[start + i] != targetOf)
                     {
                         targetOf = x[start + i];
                         target = tempoDelaySamples(targetOf, beatMs, s.sr);
                     }
-                    delays[i] = delayTime = smooth(delayTime, target, c);
-                    shortest = std::min(shortest, delayTime);
+                    targets[i] = target;
+                    shortest = std::min(shortest, target);
                 }
-            }
 
             if (! (shortest > m))
             {
                 // An echo shorter than the run: sample by sample, each read after the last write.
                 for (int i = 0; i < m; ++i)
                 {
-                    const int k = resting ? 0 : i;
+                    double wet = wets[0], feedback = feedbacks[0];
+                    if constexpr (! resting)
+                    {
+                        depth = smooth(depth, y[start + i], c);
+                        wet = 0.5 * depth + 0.1;
+                        feedback = curve(depth, 0.3, 0.98, 1.0);
+                        delayTime = smooth(delayTime, targets[i], c);
+                    }
                     const Double2 input = b.input(start + i);
-                    const Double2 echo = readLinear(s.leftLine, s.rightLine, resting ? delayTime : delays[i]);
-                    writeAndAdvance(s.leftLine, s.rightLine, filters.step(echo, input, feedbacks[k]));
-                    b.output(start + i, input + (echo - input) * splat(wets[k]));
+                    const Double2 echo = readLinear(s.leftLine, s.rightLine, delayTime);
+                    writeAndAdvance(s.leftLine, s.rightLine, filters.step(echo, input, feedback));
+                    b.output(start + i, input + (echo - input) * splat(wet));
                 }
                 continue;
             }
 
-            double echoL[runLength], echoR[runLength];
-            if constexpr (resting)
-                readEchoes(s.leftLine, s.rightLine, delayTime, echoL, echoR, m);
-            else
-                readEchoes(s.leftLine, s.rightLine, delays, echoL, echoR, m);
-
             double scratchL[runLength], scratchR[runLength];
             double* toLeft = s.leftLine.runSlot(scratchL, m);
             double* toRight = s.rightLine.runSlot(scratchR, m);
-            for (int i = 0; i < m; ++i)
+            if constexpr (resting)
             {
-                const int k = resting ? 0 : i;
-                const Double2 input = b.input(start + i);
-                const Double2 echo { echoL[i], echoR[i] };
-                const Double2 line = filters.step(echo, input, feedbacks[k]);
-                toLeft[i] = line[0];
-                toRight[i] = line[1];
-                b.output(start + i, input + (echo - input) * splat(wets[k]));
+                double echoL[runLength], echoR[runLength];
+                readEchoes(s.leftLine, s.rightLine, delayTime, echoL, echoR, m);
+                for (int i = 0; i < m; ++i)
+                {
+                    const Double2 input = b.input(start + i);
+                    const Double2 echo { echoL[i], echoR[i] };
+                    const Double2 line = filters.step(echo, input, feedbacks[0]);
+                    toLeft[i] = line[0];
+                    toRight[i] = line[1];
+                    b.output(start + i, input + (echo - input) * splat(wets[0]));
+                }
+            }
+            else
+            {
+                // One loop, so that the smoothers' chains and the filters' chain overlap; the
+                // reads reach only samples written before the run.
+                const DelayHead left = s.leftLine.head(), right = s.rightLine.head();
+                for (int i = 0; i < m; ++i)
+                {
+                    depth = smooth(depth, y[start + i], c);
+                    delayTime = smooth(delayTime, targets[i], c);
+                    double echoL, echoR;
+                    readEchoes(left, right, &delayTime, &echoL, &echoR, 1, i);
+                    const Double2 input = b.input(start + i);
+                    const Double2 echo { echoL, echoR };
+                    const Double2 line = filters.step(echo, input, curve(depth, 0.3, 0.98, 1.0));
+                    toLeft[i] = line[0];
+                    toRight[i] = line[1];
+                    b.output(start + i, input + (echo - input) * splat(0.5 * depth + 0.1));
+                }
             }
             s.leftLine.writeRun(toLeft, m);
             s.rightLine.writeRun(toRight, m);

@@ -61,7 +61,7 @@ namespace
     // Formants 1 and 2 side by side in one four-lane vector (left, right, left, right) and
     // formant 3 in a pair: all three band-passes of both channels in two registers on AVX2
     // machines. Everything here is inlined into each per-CPU build of process(). The only
-    // approximation is the paired tanh; with the regrouped sums the output stays within 5e-14
+    // approximations are the paired tanh and the folded divisions (bandsFor); the output stays within 2e-13
     // of the plain per-sample formula (10 s of swept noise at Q = 10, 44.1 and 96 kHz).
     using Double4 = double __attribute__((vector_size(32)));
     using Mask4 = decltype(Double4 {} < Double4 {});
@@ -93,15 +93,16 @@ namespace
         return { Double4 { t[0].sinW0, t[1].sinW0, t[2].sinW0, 0.0 }, Double4 { t[0].cosW0, t[1].cosW0, t[2].cosW0, 1.0 } };
     }
 
-    /** bandPass() of all three formants at once: the same operations lane by lane. */
+    /** bandPass() of all three formants at once, with its two divisions folded into one:
+        alpha = h / q and 1 / (1 + alpha) = q / (q + h), h = sin(w0) / 2. A few rounding steps
+        from bandPass() (below 1e-15 relative). q is 2..10 and |h| <= 0.5, so q + h > 0. */
     [[gnu::always_inline]] inline Bands bandsFor(const VowelTuning& t, double q) noexcept
     {
-        const Double4 alpha = t.sinW0 * 0.5 / q; // q >= 0.000001
-        const Double4 sum = 1.0 + alpha;
-        const Double4 norm = (Double4) ((Mask4) (1.0 / sum) & (sum != 0.0)); // safeDivide
-        const Double4 b0 = alpha * norm;
-        const Double4 a1 = -2.0 * t.cosW0 * norm;
-        const Double4 a2 = (1.0 - alpha) * norm;
+        const Double4 h = t.sinW0 * 0.5;
+        const Double4 scale = 1.0 / (q + h);
+        const Double4 b0 = h * scale;
+        const Double4 a1 = -2.0 * t.cosW0 * (q * scale);
+        const Double4 a2 = (q - h) * scale;
         using Index = Mask4;
         return { __builtin_shuffle(b0, Index { 0, 0, 1, 1 }), __builtin_shuffle(a1, Index { 0, 0, 1, 1 }),
                  __builtin_shuffle(a2, Index { 0, 0, 1, 1 }), splat(b0[2]), splat(a1[2]), splat(a2[2]) };

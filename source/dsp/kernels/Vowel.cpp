@@ -61,8 +61,9 @@ namespace
     // Formants 1 and 2 side by side in one four-lane vector (left, right, left, right) and
     // formant 3 in a pair: all three band-passes of both channels in two registers on AVX2
     // machines. Everything here is inlined into each per-CPU build of process(). The only
-    // approximations are the paired tanh and the folded divisions (bandsFor); the output stays within 2e-13
-    // of the plain per-sample formula (10 s of swept noise at Q = 10, 44.1 and 96 kHz).
+    // approximations are the paired tanh and the folded divisions (bandsFor): the output stays
+    // within 2e-13 of the plain per-sample formula (10 s of swept noise at Q = 10, 44.1 and
+    // 96 kHz).
     using Double4 = double __attribute__((vector_size(32)));
     using Mask4 = decltype(Double4 {} < Double4 {});
 

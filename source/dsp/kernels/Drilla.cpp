@@ -25,7 +25,9 @@ namespace
     // A run of samples at a time: the chunk logic first, then the replay reads, the output and
     // the lines' writes as arrays. A replay reads a whole number of chunks back (every chunk is
     // longer than a run at common rates) or one sample back, which within a run is the
-    // previous input. Everything is inlined into each per-CPU build of process(): stepped by
+    // previous input. A span takes its interpolation weight once, as DelayHead::readLinearRun
+    // does: the per-sample values wherever the delay has few fractional bits (every tempo with a
+    // whole number of milliseconds per beat at common rates), else within a rounding step. Everything is inlined into each per-CPU build of process(): stepped by
     // the base build and tested by the FMA build, the smoother's fixed point would differ in
     // the last bit and the block would never rest.
     constexpr int runLength = 64;

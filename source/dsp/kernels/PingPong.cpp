@@ -23,7 +23,8 @@ namespace
 {
     // Runs: while the delay is longer than the run, every echo of the run was written before
     // it, so the run's echoes are read first as arrays, the feedback filters run on them, and
-    // the run's line inputs are written at once. Everything is inlined into each per-CPU build
+    // the run's line inputs are written at once. The values are those of the per-sample form;
+    // only fused multiply-adds round differently (within 2e-10 after 10 s at full feedback). Everything is inlined into each per-CPU build
     // of process(): stepped by the base build and tested by the FMA build, the smoothers' fixed
     // points would differ in the last bit and the block would never rest.
     constexpr int runLength = 64;

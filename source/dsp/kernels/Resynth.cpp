@@ -20,7 +20,10 @@ namespace
 
     // The eight harmonics in two vectors of four: two 256-bit registers on AVX2 machines, four
     // 128-bit ones elsewhere. Everything here is inlined into process(), so that each per-CPU
-    // build gets its own copy; no 256-bit value crosses a call, so the ABI note does not apply.
+    // build gets its own copy. Approximations: the paired tanh and cos (SimdMath.h), cos(k theta)
+    // by recurrence, r^k by products, sums regrouped; against the plain per-sample formula over
+    // 10 s of swept noise at the narrowest bands the output stays within 3e-11 at 44.1 kHz and
+    // 3e-10 at 96 kHz.
     using Double4 = double __attribute__((vector_size(32)));
     using Mask4 = decltype(Double4 {} < Double4 {});
 

@@ -139,7 +139,8 @@ double largestDifference(const KernelSignals& in, double rate, double bpm, int b
 
 TEST(TempoKernelReference, RunsMatchPlainEvaluation)
 {
-    // At 999 BPM the shortest divisions are shorter than a run.
+    // At 999 BPM the shortest divisions are shorter than a run; at 133 BPM the delays have many
+    // fractional bits.
     struct Case
     {
         const char* name;
@@ -151,9 +152,11 @@ TEST(TempoKernelReference, RunsMatchPlainEvaluation)
         { "PING-PONG", &largestDifference<PingPong::State, PlainPingPong>, 44100.0, 120.0, 512 },
         { "PING-PONG", &largestDifference<PingPong::State, PlainPingPong>, 96000.0, 120.0, 512 },
         { "PING-PONG", &largestDifference<PingPong::State, PlainPingPong>, 44100.0, 999.0, 100 },
+        { "PING-PONG", &largestDifference<PingPong::State, PlainPingPong>, 48000.0, 133.0, 512 },
         { "DRILLA", &largestDifference<Drilla::State, PlainDrilla>, 44100.0, 120.0, 512 },
         { "DRILLA", &largestDifference<Drilla::State, PlainDrilla>, 96000.0, 120.0, 512 },
         { "DRILLA", &largestDifference<Drilla::State, PlainDrilla>, 44100.0, 999.0, 100 },
+        { "DRILLA", &largestDifference<Drilla::State, PlainDrilla>, 48000.0, 133.0, 512 },
     };
     // Fused multiply-adds on AVX2 machines round differently; PING-PONG's feedback carries that
     // around for seconds, to about 1e-10.

@@ -84,8 +84,10 @@ namespace
         [[gnu::always_inline]] Double2 step(Double2 echo, Double2 input, double feedback) noexcept
         {
             const Double2 crossed { echo[1], echo[0] }; // right echo to the left line and back
-            const Double2 next1 = stage1 + (splat(feedback) * crossed - stage1) * splat(0.999);
-            const Double2 next2 = stage2 + (next1 - stage2) * splat(0.25);
+            // s + (v - s) k regrouped as s (1 - k) + v k: the histories' loops are one multiply-add
+            // and the flush long (1 - 0.999 and 1 - 0.25 are exact).
+            const Double2 next1 = stage1 * splat(1.0 - 0.999) + splat(feedback) * crossed * splat(0.999);
+            const Double2 next2 = stage2 * splat(0.75) + next1 * splat(0.25);
             stage1 = flushDenormalPair(next1);
             stage2 = flushDenormalPair(next2);
             return Double2 { 0.5 * (input[0] + input[1]) + foldUnit(next2[0]), foldUnit(next2[1]) };

@@ -61,12 +61,12 @@ TEST(RingTrasher, PhaseDistortionAroundTheKnee)
 }
 
 /** RING TRASHER written sample by sample as it reads, reading the table through value(). */
-KernelOutput plainTrasher(const KernelSignals& in)
+KernelOutput plainTrasher(const KernelSignals& in, double sampleRate = rate)
 {
     using namespace Quorvane;
     KernelOutput out { std::vector<double>(in.l.size()), std::vector<double>(in.l.size()) };
     CosineTable table;
-    const double c = slideCoefficient(60.0, rate), k = 1.0 / rate;
+    const double c = slideCoefficient(60.0, sampleRate), k = 1.0 / sampleRate;
     double mix = 0.0, phase = 0.0, knee = 0.0;
     for (size_t i = 0; i < in.l.size(); ++i)
     {
@@ -99,6 +99,34 @@ TEST(RingTrasher, FollowsThePlainFormulaWhileTheKneeGlides)
     const auto plain = plainTrasher(in);
     EXPECT_LT(maxDifference(out.l, plain.l), 1e-12);
     EXPECT_LT(maxDifference(out.r, plain.r), 1e-12);
+}
+
+TEST(RingTrasher, FollowsThePlainFormulaOverSweptNoise)
+{
+    // 10 s of full-scale noise with X and Y swept sample by sample, then held a block at a time.
+    // A fused multiply-add in the phase step (AVX2 machines) now and then moves the 32-bit table
+    // phase by one step: about 1.5e-9 at full scale.
+    for (double sampleRate : { 44100.0, 96000.0 })
+    {
+        KernelSignals in((int) (10.0 * sampleRate));
+        juce::Random random(9);
+        for (int i = 0; i < in.size(); ++i)
+        {
+            const auto k = (size_t) i;
+            const double t = i / sampleRate, held = (i / 512) * 512 / sampleRate;
+            in.l[k] = 2.0 * random.nextDouble() - 1.0;
+            in.r[k] = 2.0 * random.nextDouble() - 1.0;
+            const double u = t < 5.0 ? t : held;
+            in.x[k] = 0.5 + 0.5 * std::sin(1.3 * u);
+            in.y[k] = 0.5 + 0.5 * std::cos(0.7 * u);
+        }
+        Quorvane::RingTrasher::State trasher;
+        resetKernel(trasher, sampleRate);
+        const auto out = runKernel(trasher, in, 512);
+        const auto plain = plainTrasher(in, sampleRate);
+        EXPECT_LT(maxDifference(out.l, plain.l), 1e-8) << sampleRate;
+        EXPECT_LT(maxDifference(out.r, plain.r), 1e-8) << sampleRate;
+    }
 }
 
 TEST(RingTrasher, SmallInputsGainAboutTwentyFold)

@@ -54,22 +54,38 @@ KernelOutput plainSpectre(const KernelSignals& in, double rate)
 
 TEST(Spectre, MatchesThePlainPerSampleFormulation)
 {
-    // Held stretches (where the kernel reads its taps a chunk at a time) and moving controls.
-    for (double rate : { 48000.0, 22050.0 })
+    // 10 s of noise: both controls swept, then the narrowest bands (X = 0) held (where the kernel
+    // reads its taps a chunk at a time), then the base delay swept down to 1 ms and held there
+    // while X moves (taps shorter than a chunk). Odd blocks leave chunks of every length.
+    struct Case
     {
-        // The smoothers need about 40000 samples to come to rest on a held value.
-        KernelSignals in(180000);
+        double rate;
+        int blockSize;
+    };
+    for (const auto [rate, blockSize] : { Case { 44100.0, 512 }, Case { 96000.0, 512 }, Case { 22050.0, 37 } })
+    {
+        KernelSignals in((int) (10.0 * rate));
         juce::Random random(5);
         for (int i = 0; i < in.size(); ++i)
         {
-            in.l[(size_t) i] = 2.0 * random.nextDouble() - 1.0;
-            in.r[(size_t) i] = 0.5 * std::sin(i * 0.02);
-            in.x[(size_t) i] = i < 60000 ? 0.25 : (i < 80000 ? 0.25 + 0.75 * (i - 60000) / 20000.0 : 1.0);
-            in.y[(size_t) i] = i < 120000 ? 0.3 : (i < 150000 ? 0.05 : 0.0);
+            const auto k = (size_t) i;
+            const double t = i / rate;
+            in.l[k] = 2.0 * random.nextDouble() - 1.0;
+            in.r[k] = 0.5 * std::sin(i * 0.02);
+            if (t < 4.0)
+            {
+                in.x[k] = 0.5 - 0.5 * std::cos(1.9 * t);
+                in.y[k] = 0.5 + 0.5 * std::sin(1.3 * t);
+            }
+            else
+            {
+                in.x[k] = t < 8.0 ? 0.0 : 0.1 - 0.1 * std::cos(3.0 * (t - 8.0));
+                in.y[k] = t < 6.0 ? 0.3 : (t < 7.0 ? 0.3 * (7.0 - t) : 0.0);
+            }
         }
         Quorvane::Resynth::State spectre;
         resetKernel(spectre, rate);
-        const auto out = runKernel(spectre, in, 512);
+        const auto out = runKernel(spectre, in, blockSize);
         const auto plain = plainSpectre(in, rate);
         EXPECT_LT(maxDifference(out.l, plain.l), 1e-9) << rate;
         EXPECT_EQ(out.l, out.r);

@@ -73,11 +73,11 @@ TEST(Vowel, SmallSineComesOutAsTheSelectedVowelsBandsSum)
 }
 
 /** VOWEL as it reads, coefficients worked out afresh every sample. */
-KernelOutput plainVowel(const KernelSignals& in)
+KernelOutput plainVowel(const KernelSignals& in, double sampleRate)
 {
     using namespace Quorvane;
     KernelOutput out { std::vector<double>(in.l.size()), std::vector<double>(in.l.size()) };
-    const double c = slideCoefficient(60.0, rate);
+    const double c = slideCoefficient(60.0, sampleRate);
     double width = 0.0, h[2][3][4] {}; // x1, x2, y1, y2
     for (size_t i = 0; i < in.l.size(); ++i)
     {
@@ -91,7 +91,7 @@ KernelOutput plainVowel(const KernelSignals& in)
             double sum = 0.0;
             for (int f = 0; f < 3; ++f)
             {
-                const double w0 = safeDivide(twoPi * Vowel::formantTable[v - 1][f], rate);
+                const double w0 = safeDivide(twoPi * Vowel::formantTable[v - 1][f], sampleRate);
                 const double alpha = safeDivide(std::sin(w0) * 0.5, q);
                 const double n = safeDivide(1.0, 1.0 + alpha);
                 const double b0 = alpha * n, b1 = 0.0, b2 = -alpha * n, a1 = -2.0 * std::cos(w0) * n,
@@ -112,21 +112,32 @@ KernelOutput plainVowel(const KernelSignals& in)
 
 TEST(Vowel, CachedCoefficientsMatchThePlainFormula)
 {
-    KernelSignals in(60000);
-    juce::Random random(3);
-    for (int i = 0; i < in.size(); ++i)
+    // 10 s of noise: the narrowest bands (Y = 1) held while X steps through the vowels and their
+    // edges, then both swept sample by sample, then both held at a vowel edge.
+    for (double sampleRate : { 44100.0, 96000.0 })
     {
-        in.l[(size_t) i] = 2.0 * random.nextDouble() - 1.0;
-        in.r[(size_t) i] = 0.3 * std::sin(i * 0.05);
-        in.x[(size_t) i] = (double) ((i / 7000) % 9) / 8.0; // steps through the vowels and their edges
-        in.y[(size_t) i] = i < 30000 ? 1.0 : 0.5 + 0.5 * std::sin(i * 0.0007);
+        KernelSignals in((int) (10.0 * sampleRate));
+        juce::Random random(3);
+        for (int i = 0; i < in.size(); ++i)
+        {
+            const auto k = (size_t) i;
+            const double t = i / sampleRate;
+            in.l[k] = 2.0 * random.nextDouble() - 1.0;
+            in.r[k] = 0.3 * std::sin(i * 0.05);
+            if (t < 4.0)
+                in.x[k] = (double) ((int) (t * 6.0) % 9) / 8.0, in.y[k] = 1.0;
+            else if (t < 8.0)
+                in.x[k] = 0.5 + 0.5 * std::sin(1.7 * t), in.y[k] = 0.5 + 0.5 * std::cos(2.3 * t);
+            else
+                in.x[k] = 0.375, in.y[k] = 1.0;
+        }
+        Quorvane::Vowel::State vowel;
+        resetKernel(vowel, sampleRate);
+        const auto out = runKernel(vowel, in, 333);
+        const auto plain = plainVowel(in, sampleRate);
+        EXPECT_LT(maxDifference(out.l, plain.l), 1e-12) << sampleRate;
+        EXPECT_LT(maxDifference(out.r, plain.r), 1e-12) << sampleRate;
     }
-    Quorvane::Vowel::State vowel;
-    resetKernel(vowel, rate);
-    const auto out = runKernel(vowel, in, 333);
-    const auto plain = plainVowel(in);
-    EXPECT_LT(maxDifference(out.l, plain.l), 1e-12);
-    EXPECT_LT(maxDifference(out.r, plain.r), 1e-12);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "dsp/StereoPair.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace Quorvane::Drilla
@@ -21,14 +22,23 @@ void State::reset()
 
 namespace
 {
+    // A run of samples at a time: the chunk logic first, then the replay reads, the output and
+    // the lines' writes as arrays. A replay reads a whole number of chunks back (every chunk is
+    // longer than a run at common rates) or one sample back, which within a run is the
+    // previous input. A span takes its interpolation weight once, as DelayHead::readLinearRun
+    // does: the per-sample values wherever the delay has few fractional bits (every tempo with a
+    // whole number of milliseconds per beat at common rates), else within a rounding step. Everything is inlined into each per-CPU build of process(): stepped by
+    // the base build and tested by the FMA build, the smoother's fixed point would differ in
+    // the last bit and the block would never rest.
+    constexpr int runLength = 64;
+
     // With resting set, X and Y are constant over the block and the mix sits on its fixed point.
     template <bool resting>
-    void render(State& s, const StereoBlock& b, double c, double beatMs)
+    [[gnu::always_inline]] inline void render(State& s, const StereoBlock& b, double c, double beatMs)
     {
         const double* x = b.x;
         const double* y = b.y;
 
-        // Histories live in registers during the block: the line writes could alias them.
         double mix = s.mix, count = s.sampleCount, index = s.chunkIndex;
         bool restart = s.restart != 0.0;
 
@@ -36,48 +46,153 @@ namespace
         double chunkOf = std::numeric_limits<double>::quiet_NaN();
         double chunk = 0.0, repeats = 0.0;
 
-        for (int i = 0; i < b.n; ++i)
+        double delays[runLength], mixes[runLength];
+        for (int start = 0; start < b.n; start += runLength)
         {
-            if constexpr (! resting)
-                mix = smooth(mix, y[i], c);
+            const int m = std::min(runLength, b.n - start);
 
-            if (x[i] != chunkOf)
+            // The chunk logic, sample by sample: the replay delay of each sample. Between
+            // boundaries the count only steps by one and the index stays: those samples skip
+            // the rest of the logic.
+            bool runs = s.leftLine.reader != s.leftLine.writer; // a line read before its first write clamps to 0
+            for (int i = 0; i < m; ++i)
             {
-                chunkOf = x[i];
-                chunk = s.sr * 0.001 * chunkLengthMs(roundHalfAway(curve(chunkOf, 1.0, 7.0, 1.0)), beatMs);
-                repeats = curve(1.0 - chunkOf, 4.0, 16.0, 1.0);
-            }
-
-            double trigger = 0.0;
-            if (restart)
-            {
-                count = 0.0;
-            }
-            else
-            {
-                count = flushDenormal(count + 1.0);
-                if (chunk > 0.0 && chunk <= count)
+                if (! restart && ! (repeats > 0.0 && repeats <= index) && flushDenormal(index) == index
+                    && x[start + i] == chunkOf)
                 {
-                    count -= chunk * std::trunc(count / chunk);
-                    trigger = 1.0;
+                    const double d = (double) (int64_t) index * chunk;
+                    while (i < m && count + 1.0 < chunk && (resting || x[start + i] == chunkOf))
+                    {
+                        if constexpr (! resting)
+                            mixes[i] = mix = smooth(mix, y[start + i], c);
+                        count += 1.0; // the count is at least 0: no flush
+                        delays[i++] = d;
+                    }
+                    runs = runs && (d <= 1.0 || d > m);
+                    if (i == m)
+                        break;
                 }
+                if constexpr (! resting)
+                    mixes[i] = mix = smooth(mix, y[start + i], c);
+
+                if (x[start + i] != chunkOf)
+                {
+                    chunkOf = x[start + i];
+                    chunk = s.sr * 0.001 * chunkLengthMs(roundHalfAway(curve(chunkOf, 1.0, 7.0, 1.0)), beatMs);
+                    repeats = curve(1.0 - chunkOf, 4.0, 16.0, 1.0);
+                }
+
+                double trigger = 0.0;
+                if (restart)
+                {
+                    count = 0.0;
+                }
+                else
+                {
+                    count = flushDenormal(count + 1.0);
+                    if (chunk > 0.0 && chunk <= count)
+                    {
+                        count -= chunk * std::trunc(count / chunk);
+                        trigger = 1.0;
+                    }
+                }
+
+                index = flushDenormal(index + trigger);
+                if (repeats > 0.0 && repeats <= index)
+                    index -= repeats * std::trunc(index / repeats);
+
+                // The index is small and never negative: a conversion truncates it more cheaply
+                // than std::trunc.
+                const double d = (double) (int64_t) index * chunk;
+                delays[i] = d;
+                runs = runs && (d <= 1.0 || d > m);
+
+                // The count never goes below 0, so trunc(count) > chunk needs count > chunk first;
+                // with a chunk above 0 the count is always below it here.
+                restart = chunk < count && chunk < std::trunc(count);
             }
 
-            index = flushDenormal(index + trigger);
-            if (repeats > 0.0 && repeats <= index)
-                index -= repeats * std::trunc(index / repeats);
+            const double* inL = b.left + start;
+            const double* inR = b.right + start;
+            double* outL = b.outLeft + start;
+            double* outR = b.outRight + start;
+            if (! runs)
+            {
+                for (int i = 0; i < m; ++i)
+                {
+                    const Double2 input = b.input(start + i);
+                    const Double2 replay = readLinear(s.leftLine, s.rightLine, delays[i]);
+                    writeAndAdvance(s.leftLine, s.rightLine, input);
+                    b.output(start + i, input + (replay - input) * splat(resting ? mix : mixes[i]));
+                }
+                continue;
+            }
 
-            const Double2 input = b.input(i);
-            // The index is small and never negative: a conversion truncates it more cheaply
-            // than std::trunc.
-            const Double2 replay = readLinear(s.leftLine, s.rightLine, (double) (int64_t) index * chunk);
-            writeAndAdvance(s.leftLine, s.rightLine, input);
+            // Spans of one delay: what readLinear returns once the run's first i inputs are written.
+            const DelayHead& left = s.leftLine;
+            const DelayHead& right = s.rightLine;
+            for (int i = 0; i < m;)
+            {
+                int end = i + 1;
+                while (end < m && delays[end] == delays[i])
+                    ++end;
 
-            b.output(i, input + (replay - input) * splat(mix));
-
-            // The count never goes below 0, so trunc(count) > chunk needs count > chunk first;
-            // with a chunk above 0 the count is always below it here.
-            restart = chunk < count && chunk < std::trunc(count);
+                if (delays[i] > 1.0)
+                {
+                    // Every read precedes the run: as readLinearRun, the weight once for the span.
+                    const double d = delays[i] > (double) left.maxDelay ? (double) left.maxDelay : delays[i];
+                    const double r = (double) (left.size + ((left.reader + i) & left.wrapMask)) - d;
+                    const auto j = (int64_t) r;
+                    const double a = r - (double) j;
+                    const int64_t first = j & left.wrapMask;
+                    const int len = end - i;
+                    if (first + len < left.size)
+                    {
+                        const double* pl = left.memory + first;
+                        const double* pr = right.memory + first;
+                        if constexpr (resting)
+                        {
+                            for (int k = 0; k < len; ++k)
+                                outL[i + k] = inL[i + k] + (pl[k] + a * (pl[k + 1] - pl[k]) - inL[i + k]) * mix;
+                            for (int k = 0; k < len; ++k)
+                                outR[i + k] = inR[i + k] + (pr[k] + a * (pr[k + 1] - pr[k]) - inR[i + k]) * mix;
+                        }
+                        else
+                        {
+                            const double* w = mixes + i;
+                            for (int k = 0; k < len; ++k)
+                                outL[i + k] = inL[i + k] + (pl[k] + a * (pl[k + 1] - pl[k]) - inL[i + k]) * w[k];
+                            for (int k = 0; k < len; ++k)
+                                outR[i + k] = inR[i + k] + (pr[k] + a * (pr[k + 1] - pr[k]) - inR[i + k]) * w[k];
+                        }
+                    }
+                    else
+                        for (int k = 0; k < len; ++k)
+                        {
+                            const int64_t j0 = (j + k) & left.wrapMask, j1 = (j + k + 1) & left.wrapMask;
+                            const Double2 x0 { left.memory[j0], right.memory[j0] };
+                            const Double2 x1 { left.memory[j1], right.memory[j1] };
+                            const Double2 input { inL[i + k], inR[i + k] };
+                            const Double2 replay = x0 + splat(a) * (x1 - x0);
+                            storePair(input + (replay - input) * splat(resting ? mix : mixes[i + k]), outL, outR, i + k);
+                        }
+                }
+                else
+                    // One sample back: the previous input, weighted 0 against the one not yet written.
+                    for (int k = i; k < end; ++k)
+                    {
+                        const int64_t back = (left.reader + k - 1) & left.wrapMask, ahead = (left.reader + k) & left.wrapMask;
+                        const Double2 x0 = k > 0 ? Double2 { inL[k - 1], inR[k - 1] }
+                                                 : Double2 { left.memory[back], right.memory[back] };
+                        const Double2 x1 { left.memory[ahead], right.memory[ahead] };
+                        const Double2 input { inL[k], inR[k] };
+                        const Double2 replay = x0 + splat(0.0) * (x1 - x0);
+                        storePair(input + (replay - input) * splat(resting ? mix : mixes[k]), outL, outR, k);
+                    }
+                i = end;
+            }
+            s.leftLine.writeRun(inL, m);
+            s.rightLine.writeRun(inR, m);
         }
 
         s.mix = mix;

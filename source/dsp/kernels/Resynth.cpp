@@ -1,8 +1,13 @@
 #include "dsp/kernels/Resynth.h"
 
+#include "dsp/HotLoop.h"
+
 #include "dsp/SimdMath.h"
 
 #include <algorithm>
+
+// 256-bit vectors only ever live inside process() (see below): no ABI is involved.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace Quorvane::Resynth
 {
@@ -12,6 +17,254 @@ namespace
     double targetFundamental(double x) noexcept { return noteToHz(curve(x, 36.0, 59.0, 1.0)); }
 
     constexpr int chunkLength = 64;
+
+    // The eight harmonics in two vectors of four: two 256-bit registers on AVX2 machines, four
+    // 128-bit ones elsewhere. Everything here is inlined into process(), so that each per-CPU
+    // build gets its own copy. Approximations: the paired tanh and cos (SimdMath.h), cos(k theta)
+    // by recurrence, r^k by products, sums regrouped; against the plain per-sample formula over
+    // 10 s of swept noise at the narrowest bands the output stays within 3e-11 at 44.1 kHz and
+    // 3e-10 at 96 kHz.
+    using Double4 = double __attribute__((vector_size(32)));
+    using Mask4 = decltype(Double4 {} < Double4 {});
+
+    [[gnu::always_inline]] inline Double4 splat4(double v) noexcept { return Double4 { v, v, v, v }; }
+
+    [[gnu::always_inline]] inline Double4 load4(const double* p) noexcept
+    {
+        Double4 v;
+        std::memcpy(&v, p, sizeof(v));
+        return v;
+    }
+
+    [[gnu::always_inline]] inline void store4(double* p, Double4 v) noexcept { std::memcpy(p, &v, sizeof(v)); }
+
+    /** flushed() on four lanes. */
+    [[gnu::always_inline]] inline Double4 flushed4(Double4 v) noexcept
+    {
+        const Mask4 magnitude = (Mask4) v & ~(Mask4) splat4(-0.0);
+        return (Double4) ((Mask4) v & ~((Double4) magnitude < splat4(0x1p-1021)));
+    }
+
+    /** Rows a..d become columns: on return a holds { a0, b0, c0, d0 }, b { a1, b1, c1, d1 }... */
+    [[gnu::always_inline]] inline void transpose(Double4& a, Double4& b, Double4& c, Double4& d) noexcept
+    {
+        using Index = Mask4;
+        const Double4 ab0 = __builtin_shuffle(a, b, Index { 0, 4, 2, 6 });
+        const Double4 ab1 = __builtin_shuffle(a, b, Index { 1, 5, 3, 7 });
+        const Double4 cd0 = __builtin_shuffle(c, d, Index { 0, 4, 2, 6 });
+        const Double4 cd1 = __builtin_shuffle(c, d, Index { 1, 5, 3, 7 });
+        a = __builtin_shuffle(ab0, cd0, Index { 0, 1, 4, 5 });
+        b = __builtin_shuffle(ab1, cd1, Index { 0, 1, 4, 5 });
+        c = __builtin_shuffle(ab0, cd0, Index { 2, 3, 6, 7 });
+        d = __builtin_shuffle(ab1, cd1, Index { 2, 3, 6, 7 });
+    }
+
+    /** cos of both lanes, for 0 <= t < 2^20 (else the library). */
+    [[gnu::always_inline]] inline Double2 cosPair(Double2 t) noexcept
+    {
+        if (! detail::reducible(t))
+            return Double2 { std::cos(t[0]), std::cos(t[1]) };
+        auto q = detail::reduce(t);
+        q.k += Mask2 { 1, 1 }; // cos t = sin (t + pi/2)
+        return detail::sineOf(q);
+    }
+
+    /** The resonators of harmonics 1..4 (index 0) and 5..8 (index 1): pole radius r, r^2,
+        1 - r and a = 2 r cos(k theta). */
+    struct Poles
+    {
+        Double4 r[2], rr[2], g[2], a[2];
+    };
+
+    /** Poles from r1 = exp(-u) and c1 = cos(theta) of the first harmonic: r^k as powers of r1
+        and cos(k theta) by the Chebyshev recurrence (a few rounding steps from the library's
+        cos, below 1e-14), so that moving controls cost one exp and one cos a sample. */
+    [[gnu::always_inline]] inline Poles polesFor(double r1, double c1) noexcept
+    {
+        const double r2 = r1 * r1, r3 = r2 * r1, r4 = r3 * r1;
+        const double c2 = 2.0 * c1 * c1 - 1.0, c3 = 2.0 * c1 * c2 - c1, c4 = 2.0 * c2 * c2 - 1.0;
+        const Double4 rLow { r1, r2, r3, r4 };
+        const Double4 cLow { c1, c2, c3, c4 };
+        // cos((4 + k) theta) = 2 cos(4 theta) cos(k theta) - cos((4 - k) theta)
+        const Double4 cHigh = 2.0 * c4 * cLow - Double4 { c3, c2, c1, 1.0 };
+        Poles p;
+        p.r[0] = rLow;
+        p.r[1] = rLow * r4;
+        const Double4 c[2] = { cLow, cHigh };
+        for (int h = 0; h < 2; ++h)
+        {
+            p.rr[h] = p.r[h] * p.r[h];
+            p.g[h] = 1.0 - p.r[h];
+            p.a[h] = 2.0 * p.r[h] * c[h];
+        }
+        return p;
+    }
+
+    /** Histories of four harmonics: the first resonator's inputs x and outputs y, the second's
+        outputs z (its inputs are the first's outputs). */
+    struct Bank
+    {
+        Double4 x1, x2, y1, y2, z1, z2;
+    };
+
+    /** One sample of both resonators in series; the second's unflushed output. */
+    [[gnu::always_inline]] inline Double4 resonate(Bank& s, Double4 x, const Poles& p, int h) noexcept
+    {
+        const Double4 v = flushed4(p.a[h] * s.y1 - p.rr[h] * s.y2 + p.g[h] * (x - p.r[h] * s.x2));
+        const Double4 w = p.a[h] * s.z1 - p.rr[h] * s.z2 + p.g[h] * (v - p.r[h] * s.y2);
+        s.x2 = s.x1;
+        s.x1 = x;
+        s.y2 = s.y1;
+        s.y1 = v;
+        s.z2 = s.z1;
+        s.z1 = flushed4(w);
+        return w;
+    }
+
+    /** The m values readLinear(scale * base[i]) returns over the next m samples while the line
+        is written and advanced once per sample, when every delay exceeds m. */
+    [[gnu::always_inline]] inline void readRun(const DelayHead& line, double scale, const double* base, double* dst,
+                                               int m) noexcept
+    {
+        const double longest = (double) line.maxDelay;
+        for (int i = 0; i < m; ++i)
+        {
+            double d = scale * base[i];
+            d = d <= 1.0 ? 1.0 : d;
+            d = d > longest ? longest : d;
+            const double r = (double) (line.size + ((line.reader + i) & line.wrapMask)) - d;
+            const auto j = (int64_t) r;
+            const double a = r - (double) j;
+            const double x = line.memory[j & line.wrapMask];
+            const double y = line.memory[(j + 1) & line.wrapMask];
+            dst[i] = x + a * (y - x);
+        }
+    }
+
+    /** readRun for a fixed delay: the weight once for the run (see DelayHead::readLinearRun). */
+    [[gnu::always_inline]] inline void readRun(const DelayHead& line, double d, double* dst, int m) noexcept
+    {
+        d = d <= 1.0 ? 1.0 : d;
+        d = d > (double) line.maxDelay ? (double) line.maxDelay : d;
+        const double r = (double) (line.size + line.reader) - d;
+        const auto j = (int64_t) r;
+        const double a = r - (double) j;
+        const int64_t first = j & line.wrapMask;
+        if (first + m < line.size)
+        {
+            // No wrap: plain arrays, which the compiler vectorises.
+            const double* p = line.memory + first;
+            for (int i = 0; i < m; ++i)
+                dst[i] = p[i] + a * (p[i + 1] - p[i]);
+            return;
+        }
+        for (int i = 0; i < m; ++i)
+        {
+            const double x = line.memory[(j + i) & line.wrapMask];
+            const double y = line.memory[(j + i + 1) & line.wrapMask];
+            dst[i] = x + a * (y - x);
+        }
+    }
+
+    /** The chunk's controls: per sample while they move, once when they rest. */
+    struct Controls
+    {
+        bool held;
+        double base[chunkLength];  // clamped base delay, samples
+        double drive[chunkLength]; // gain into tanh
+        double r1[chunkLength];    // pole radius of the first harmonic
+        double c1[chunkLength];    // cos of the first harmonic's angle
+    };
+
+    /** Reads the chunk's taps into taps[k][i] and writes its input into the line. The reads of a
+        run come first wherever the shortest tap reaches further back than the run is long; a tap
+        that reaches into the run itself is read sample by sample between the writes. */
+    [[gnu::always_inline]] inline void readTaps(Delay& line, const Controls& k, const double* mono,
+                                                double (*taps)[chunkLength], int m) noexcept
+    {
+        int done = 0;
+        while (done < m)
+        {
+            int len = m - done;
+            double shortest = k.base[k.held ? 0 : done];
+            if (! k.held)
+                for (int i = done + 1; i < m; ++i)
+                    shortest = std::min(shortest, k.base[i]);
+            if (! (shortest > len))
+                len = shortest > 1.0 ? (int) std::ceil(shortest) - 1 : 0;
+
+            if (len == 0)
+            {
+                const double b = k.base[k.held ? 0 : done];
+                for (int h = 0; h < numHarmonics; ++h)
+                    taps[h][done] = line.readLinear((h + 1) * b);
+                line.write(mono[done]);
+                line.advance();
+                ++done;
+                continue;
+            }
+
+            for (int h = 0; h < numHarmonics; ++h)
+                if (k.held)
+                    readRun(line, (h + 1) * k.base[0], taps[h] + done, len);
+                else
+                    readRun(line, (double) (h + 1), k.base + done, taps[h] + done, len);
+            line.writeRun(mono + done, len);
+            done += len;
+        }
+    }
+
+    /** The resonator bank over the chunk's taps, four samples at a time, into tanh. */
+    template <bool moving>
+    [[gnu::always_inline]] inline void resonateChunk(Bank (&bank)[2], Poles& poles, const Controls& k,
+                                                     const double (*taps)[chunkLength], double* outL,
+                                                     double* outR, int m) noexcept
+    {
+        int i = 0;
+        for (; i + 4 <= m; i += 4)
+        {
+            // Four samples of eight taps, turned into four samples' vectors over the harmonics.
+            Double4 low[4], high[4];
+            for (int h = 0; h < 4; ++h)
+            {
+                low[h] = load4(taps[h] + i);
+                high[h] = load4(taps[h + 4] + i);
+            }
+            transpose(low[0], low[1], low[2], low[3]);
+            transpose(high[0], high[1], high[2], high[3]);
+
+            Double4 sums[4];
+            for (int j = 0; j < 4; ++j)
+            {
+                if constexpr (moving)
+                    poles = polesFor(k.r1[i + j], k.c1[i + j]);
+                sums[j] = resonate(bank[0], low[j], poles, 0) + resonate(bank[1], high[j], poles, 1);
+            }
+            transpose(sums[0], sums[1], sums[2], sums[3]);
+            Double4 drive = splat4(k.drive[0]);
+            if constexpr (moving)
+                drive = load4(k.drive + i);
+            const Double4 driven = drive * ((sums[0] + sums[2]) + (sums[1] + sums[3]));
+            const Double2 a = tanhPair(Double2 { driven[0], driven[1] });
+            const Double2 b = tanhPair(Double2 { driven[2], driven[3] });
+            const Double4 wet { a[0], a[1], b[0], b[1] };
+            store4(outL + i, wet);
+            store4(outR + i, wet);
+        }
+
+        for (; i < m; ++i)
+        {
+            const Double4 low { taps[0][i], taps[1][i], taps[2][i], taps[3][i] };
+            const Double4 high { taps[4][i], taps[5][i], taps[6][i], taps[7][i] };
+            if constexpr (moving)
+                poles = polesFor(k.r1[i], k.c1[i]);
+            const Double4 s = resonate(bank[0], low, poles, 0) + resonate(bank[1], high, poles, 1);
+            const double drive = k.drive[moving ? i : 0];
+            const double wet = tanhPair(splat(drive * ((s[0] + s[2]) + (s[1] + s[3]))))[0];
+            outL[i] = wet;
+            outR[i] = wet;
+        }
+    }
 } // namespace
 
 void State::reset()
@@ -21,68 +274,27 @@ void State::reset()
     first = second = Resonators {};
     targetOf = 0.0;
     target = targetFundamental(0.0);
-    polesFundamental = polesTone = -1.0;
+    std::fill_n(radius, numHarmonics, 0.0);
+    std::fill_n(feedback, numHarmonics, 0.0);
 }
 
-void State::updatePoles(double omega) noexcept
-{
-    if (fundamental == polesFundamental && tone == polesTone)
-        return;
-    polesFundamental = fundamental;
-    polesTone = tone;
-    // Harmonic k at k times the fundamental, with a bandwidth of 1/K of its frequency, so that
-    // every harmonic has the same relative width.
-    const double widthDivisor = 89.0 * (1.0 - tone) + 10.0;
-    // exp(-k u) as the k-th power of exp(-u): within a few rounding steps of the direct call
-    // (below 1e-14 relative), and one exp instead of eight while the controls move.
-    const double r1 = std::exp(-safeDivide(fundamental, widthDivisor) * omega);
-    double r = 1.0;
-    for (int k = 0; k < numHarmonics; ++k)
-    {
-        r *= r1;
-        radius[k] = r;
-        radiusSquared[k] = r * r;
-        gain[k] = 1.0 - r;
-        feedback[k] = 2.0 * r * std::cos((k + 1) * fundamental * omega);
-    }
-}
-
-double State::resonate(const double* taps) noexcept
-{
-    // Both resonators of all harmonics side by side; the second is the first one's form
-    // applied to the first's output, with its own histories.
-    double z[numHarmonics];
-    for (int k = 0; k < numHarmonics; ++k)
-    {
-        const double v = feedback[k] * first.y1[k] - radiusSquared[k] * first.y2[k]
-                         + gain[k] * (taps[k] - radius[k] * first.x2[k]);
-        first.x2[k] = first.x1[k];
-        first.x1[k] = taps[k];
-        first.y2[k] = first.y1[k];
-        first.y1[k] = flushed(v);
-
-        const double w = feedback[k] * second.y1[k] - radiusSquared[k] * second.y2[k]
-                         + gain[k] * (first.y1[k] - radius[k] * second.x2[k]);
-        second.x2[k] = second.x1[k];
-        second.x1[k] = first.y1[k];
-        second.y2[k] = second.y1[k];
-        second.y1[k] = flushed(w);
-        z[k] = w;
-    }
-
-    double sum = 0.0;
-    for (int k = 0; k < numHarmonics; ++k)
-        sum += z[k];
-    return sum;
-}
-
-// Built once: the x86-64-v3 clone ran five times slower here (a stalled store in the
-// resonator bank), until that is understood.
-void State::process(const double* const* in, double* const* out, int n)
+QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* out, int n)
 {
     const double c = slideCoefficient(20.0, sr);
     const double omega = safeDivide(twoPi, sr);
     const double msToSamples = sr * 0.001;
+
+    Bank bank[2];
+    for (int h = 0; h < 2; ++h)
+    {
+        bank[h].x1 = load4(first.x1 + 4 * h);
+        bank[h].x2 = load4(first.x2 + 4 * h);
+        bank[h].y1 = load4(first.y1 + 4 * h);
+        bank[h].y2 = load4(first.y2 + 4 * h);
+        bank[h].z1 = load4(second.y1 + 4 * h);
+        bank[h].z2 = load4(second.y2 + 4 * h);
+    }
+    Poles poles {};
 
     for (int start = 0; start < n; start += chunkLength)
     {
@@ -91,8 +303,6 @@ void State::process(const double* const* in, double* const* out, int n)
         const double* inR = in[1] + start;
         const double* x = in[2] + start;
         const double* y = in[3] + start;
-        double* outL = out[0] + start;
-        double* outR = out[1] + start;
 
         if (isConstant(x, m) && x[0] != targetOf)
         {
@@ -101,73 +311,73 @@ void State::process(const double* const* in, double* const* out, int n)
         }
         const double delayTarget = msToSamples * curve(y[0], 1.0, 400.0, 2.0);
 
-        // With all three smoothers resting and the shortest tap longer than the chunk, the
-        // taps are fixed delays: a chunk of each is read at once, then the chunk's input written.
-        const bool held = isConstant(x, m) && isConstant(y, m) && isSettled(tone, x[0], c)
-                          && isSettled(fundamental, target, c) && isSettled(baseDelay, delayTarget, c);
-        const double b = clampValue(baseDelay, 1.0, 50000.0);
-
-        if (held && b >= chunkLength + 1)
+        Controls k;
+        k.held = isConstant(x, m) && isConstant(y, m) && isSettled(tone, x[0], c) && isSettled(fundamental, target, c)
+                 && isSettled(baseDelay, delayTarget, c);
+        if (k.held)
         {
-            updatePoles(omega);
-            const double drive = 8.0 * (1.0 - tone) + 2.0;
-
-            double taps[numHarmonics][chunkLength];
-            for (int k = 0; k < numHarmonics; ++k)
-                line.readLinearRun((k + 1) * b, taps[k], m);
-
-            double scratch[chunkLength];
-            double* slot = line.runSlot(scratch, m);
-            for (int i = 0; i < m; ++i)
-                slot[i] = 0.5 * (inL[i] + inR[i]);
-            line.writeRun(slot, m);
-
-            double sums[chunkLength + 1];
+            const double h = 1.0 - tone;
+            k.base[0] = clampValue(baseDelay, 1.0, 50000.0);
+            k.drive[0] = 8.0 * h + 2.0;
+            poles = polesFor(std::exp(-safeDivide(fundamental, 89.0 * h + 10.0) * omega),
+                             cosPair(splat(fundamental * omega))[0]);
+        }
+        else
+        {
+            double angle[chunkLength];
             for (int i = 0; i < m; ++i)
             {
-                double sampleTaps[numHarmonics];
-                for (int k = 0; k < numHarmonics; ++k)
-                    sampleTaps[k] = taps[k][i];
-                sums[i] = drive * resonate(sampleTaps);
+                tone = smooth(tone, x[i], c);
+                const double h = 1.0 - tone;
+                if (x[i] != targetOf)
+                {
+                    targetOf = x[i];
+                    target = targetFundamental(targetOf);
+                }
+                fundamental = smooth(fundamental, target, c);
+                baseDelay = smooth(baseDelay, msToSamples * curve(y[i], 1.0, 400.0, 2.0), c);
+
+                k.base[i] = clampValue(baseDelay, 1.0, 50000.0);
+                k.drive[i] = 8.0 * h + 2.0;
+                k.r1[i] = std::exp(-safeDivide(fundamental, 89.0 * h + 10.0) * omega);
+                angle[i] = fundamental * omega;
             }
-            sums[m] = 0.0;
-            // Two samples at a time through the paired tanh.
             for (int i = 0; i < m; i += 2)
             {
-                const Double2 wet = tanhPair(Double2 { sums[i], sums[i + 1] });
-                outL[i] = outR[i] = wet[0];
+                const Double2 cosine = cosPair(Double2 { angle[i], i + 1 < m ? angle[i + 1] : 0.0 });
+                k.c1[i] = cosine[0];
                 if (i + 1 < m)
-                    outL[i + 1] = outR[i + 1] = wet[1];
+                    k.c1[i + 1] = cosine[1];
             }
-            continue;
         }
 
+        double mono[chunkLength];
         for (int i = 0; i < m; ++i)
+            mono[i] = 0.5 * (inL[i] + inR[i]);
+
+        alignas(32) double taps[numHarmonics][chunkLength];
+        readTaps(line, k, mono, taps, m);
+
+        if (k.held)
+            resonateChunk<false>(bank, poles, k, taps, out[0] + start, out[1] + start, m);
+        else
+            resonateChunk<true>(bank, poles, k, taps, out[0] + start, out[1] + start, m);
+    }
+
+    for (int h = 0; h < 2; ++h)
+    {
+        store4(first.x1 + 4 * h, bank[h].x1);
+        store4(first.x2 + 4 * h, bank[h].x2);
+        store4(first.y1 + 4 * h, bank[h].y1);
+        store4(first.y2 + 4 * h, bank[h].y2);
+        store4(second.x1 + 4 * h, bank[h].y1);
+        store4(second.x2 + 4 * h, bank[h].y2);
+        store4(second.y1 + 4 * h, bank[h].z1);
+        store4(second.y2 + 4 * h, bank[h].z2);
+        if (n > 0)
         {
-            tone = smooth(tone, x[i], c);
-            const double h = 1.0 - tone;
-
-            if (x[i] != targetOf)
-            {
-                targetOf = x[i];
-                target = targetFundamental(targetOf);
-            }
-            fundamental = smooth(fundamental, target, c);
-
-            baseDelay = smooth(baseDelay, msToSamples * curve(y[i], 1.0, 400.0, 2.0), c);
-            const double base = clampValue(baseDelay, 1.0, 50000.0);
-
-            updatePoles(omega);
-
-            double sampleTaps[numHarmonics];
-            for (int k = 0; k < numHarmonics; ++k)
-                sampleTaps[k] = line.readLinear((k + 1) * base);
-            const double wet = tanhPair(splat((8.0 * h + 2.0) * resonate(sampleTaps)))[0];
-            line.write(0.5 * (inL[i] + inR[i]));
-            line.advance();
-
-            outL[i] = wet;
-            outR[i] = wet;
+            store4(radius + 4 * h, poles.r[h]);
+            store4(feedback + 4 * h, poles.a[h]);
         }
     }
 }

@@ -21,7 +21,8 @@ struct State : KernelState
     Delay line;
 
     // The two resonators of every harmonic, as arrays over the harmonics (index k - 1):
-    // previous inputs x1, x2 and outputs y1, y2 of the first, and the same of the second.
+    // previous inputs x1, x2 and outputs y1, y2 of the first, and the same of the second
+    // (whose inputs are the first one's outputs). Stored at the end of every chunk.
     struct Resonators
     {
         double x1[numHarmonics], x2[numHarmonics], y1[numHarmonics], y2[numHarmonics];
@@ -31,11 +32,8 @@ struct State : KernelState
     // The target fundamental of the last X seen (X itself is not smoothed before the exp).
     double targetOf = 0.0, target = 0.0;
 
-    // Per harmonic: pole radius r, r^2, 1 - r and a = 2 r cos(theta). They depend only on the
-    // smoothed fundamental and tone, and are recomputed when either moved.
-    double polesFundamental = -1.0, polesTone = -1.0;
-    double radius[numHarmonics] {}, radiusSquared[numHarmonics] {}, gain[numHarmonics] {},
-        feedback[numHarmonics] {};
+    // Per harmonic, the pole radius r and a = 2 r cos(theta) of the last sample processed.
+    double radius[numHarmonics] {}, feedback[numHarmonics] {};
 
     template <class F>
     void forEachLine(F&& f) noexcept
@@ -46,10 +44,6 @@ struct State : KernelState
 
     void reset();
     void process(const double* const* in, double* const* out, int n);
-
-private:
-    void updatePoles(double omega) noexcept;
-    double resonate(const double* taps) noexcept;
 };
 
 } // namespace Quorvane::Resynth

@@ -6,6 +6,9 @@
 
 #include <algorithm>
 
+// 256-bit vectors only ever live inside process(): no ABI is involved.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace Quorvane::Vowel
 {
 
@@ -53,6 +56,92 @@ void State::reset()
             tunings[v][f] = tuningFor(formantTable[v][f], sr);
 }
 
+namespace
+{
+    // Formants 1 and 2 side by side in one four-lane vector (left, right, left, right) and
+    // formant 3 in a pair: all three band-passes of both channels in two registers on AVX2
+    // machines. Everything here is inlined into each per-CPU build of process(). The only
+    // approximations are the paired tanh and the folded divisions (bandsFor): the output stays
+    // within 2e-13 of the plain per-sample formula (10 s of swept noise at Q = 10, 44.1 and
+    // 96 kHz).
+    using Double4 = double __attribute__((vector_size(32)));
+    using Mask4 = decltype(Double4 {} < Double4 {});
+
+    [[gnu::always_inline]] inline Double4 splat4(double v) noexcept { return Double4 { v, v, v, v }; }
+
+    [[gnu::always_inline]] inline Double4 flushDenormal4(Double4 v) noexcept
+    {
+        const Mask4 magnitude = (Mask4) v & ~(Mask4) splat4(-0.0);
+        return (Double4) ((Mask4) v & ~((Double4) magnitude < splat4(0x1p-1021)));
+    }
+
+    /** Coefficients of the three bands: b0, a1, a2 of formants 1 and 2 as { f1, f1, f2, f2 }
+        (one per lane of a channel pair), of formant 3 as a pair. */
+    struct Bands
+    {
+        Double4 b0, a1, a2;
+        Double2 b0Last, a1Last, a2Last;
+    };
+
+    /** sin w0 and cos w0 of the three formants of a vowel, in lanes 0..2. */
+    struct VowelTuning
+    {
+        Double4 sinW0, cosW0;
+    };
+
+    [[gnu::always_inline]] inline VowelTuning tuningOf(const Tuning (&t)[numFormants]) noexcept
+    {
+        return { Double4 { t[0].sinW0, t[1].sinW0, t[2].sinW0, 0.0 }, Double4 { t[0].cosW0, t[1].cosW0, t[2].cosW0, 1.0 } };
+    }
+
+    /** bandPass() of all three formants at once, with its two divisions folded into one:
+        alpha = h / q and 1 / (1 + alpha) = q / (q + h), h = sin(w0) / 2. A few rounding steps
+        from bandPass() (below 1e-15 relative). q is 2..10 and |h| <= 0.5, so q + h > 0. */
+    [[gnu::always_inline]] inline Bands bandsFor(const VowelTuning& t, double q) noexcept
+    {
+        const Double4 h = t.sinW0 * 0.5;
+        const Double4 scale = 1.0 / (q + h);
+        const Double4 b0 = h * scale;
+        const Double4 a1 = -2.0 * t.cosW0 * (q * scale);
+        const Double4 a2 = (q - h) * scale;
+        using Index = Mask4;
+        return { __builtin_shuffle(b0, Index { 0, 0, 1, 1 }), __builtin_shuffle(a1, Index { 0, 0, 1, 1 }),
+                 __builtin_shuffle(a2, Index { 0, 0, 1, 1 }), splat(b0[2]), splat(a1[2]), splat(a2[2]) };
+    }
+
+    [[gnu::always_inline]] inline Bands bandsFrom(const Coefficients (&k)[numFormants]) noexcept
+    {
+        return { Double4 { k[0].b0, k[0].b0, k[1].b0, k[1].b0 }, Double4 { k[0].a1, k[0].a1, k[1].a1, k[1].a1 },
+                 Double4 { k[0].a2, k[0].a2, k[1].a2, k[1].a2 }, splat(k[2].b0), splat(k[2].a1), splat(k[2].a2) };
+    }
+
+    /** The histories: inputs (the same for every band), and the outputs of formants 1 and 2 and
+        of formant 3. */
+    struct Histories
+    {
+        Double2 x1, x2;
+        Double4 y1, y2;
+        Double2 y1Last, y2Last;
+    };
+
+    /** One sample of the three bands (b1 = 0 and b2 = -b0 in every band-pass); their sum. */
+    [[gnu::always_inline]] inline Double2 filter(Histories& h, const Bands& k, Double2 input) noexcept
+    {
+        const Double2 d = input - h.x2;
+        const Double4 both { d[0], d[1], d[0], d[1] };
+        // The newest output enters last: the feedback loop is one multiply-add and the flush long.
+        const Double4 o = (k.b0 * both - k.a2 * h.y2) - k.a1 * h.y1;
+        const Double2 last = (k.b0Last * d - k.a2Last * h.y2Last) - k.a1Last * h.y1Last;
+        h.x2 = h.x1;
+        h.x1 = flushDenormalPair(input);
+        h.y2 = h.y1;
+        h.y1 = flushDenormal4(o);
+        h.y2Last = h.y1Last;
+        h.y1Last = flushDenormalPair(last);
+        return (Double2 { o[0], o[1] } + Double2 { o[2], o[3] }) + last;
+    }
+} // namespace
+
 QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* out, int n)
 {
     const double c = slideCoefficient(60.0, sr);
@@ -60,23 +149,20 @@ QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* ou
     const double* inR = in[1];
     const double* x = in[2];
     const double* y = in[3];
-    const bool widthHeld = isConstant(y, n) && isSettled(width, y[0], c);
 
-    Double2 x1[numFormants], x2[numFormants], y1[numFormants], y2[numFormants];
-    for (int f = 0; f < numFormants; ++f)
+    // Every band hears the same input, so one input history serves all three.
+    Histories h;
+    h.x1 = loadPair(biquads[0].x1, biquads[0].x1 + 1, 0);
+    h.x2 = loadPair(biquads[0].x2, biquads[0].x2 + 1, 0);
+    h.y1 = Double4 { biquads[0].y1[0], biquads[0].y1[1], biquads[1].y1[0], biquads[1].y1[1] };
+    h.y2 = Double4 { biquads[0].y2[0], biquads[0].y2[1], biquads[1].y2[0], biquads[1].y2[1] };
+    h.y1Last = loadPair(biquads[2].y1, biquads[2].y1 + 1, 0);
+    h.y2Last = loadPair(biquads[2].y2, biquads[2].y2 + 1, 0);
+
+    if (n > 0 && isConstant(x, n) && isConstant(y, n) && isSettled(width, y[0], c))
     {
-        x1[f] = loadPair(biquads[f].x1, biquads[f].x1 + 1, 0);
-        x2[f] = loadPair(biquads[f].x2, biquads[f].x2 + 1, 0);
-        y1[f] = loadPair(biquads[f].y1, biquads[f].y1 + 1, 0);
-        y2[f] = loadPair(biquads[f].y2, biquads[f].y2 + 1, 0);
-    }
-
-    for (int i = 0; i < n; ++i)
-    {
-        if (! widthHeld)
-            width = smooth(width, y[i], c);
-        const int v = vowelForX(x[i]);
-
+        // Held: the cached coefficients, recomputed only when the vowel or the width moved.
+        const int v = vowelForX(x[0]);
         if (v != coefficientsVowel || width != coefficientsWidth)
         {
             coefficientsVowel = v;
@@ -87,29 +173,51 @@ QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* ou
             for (int f = 0; f < numFormants; ++f)
                 coefficients[f] = bandPass(tunings[v - 1][f], q);
         }
-
-        const Double2 input = loadPair(inL, inR, i);
-        Double2 sum = splat(0.0);
-        for (int f = 0; f < numFormants; ++f)
+        const Bands k = bandsFrom(coefficients);
+        const Double2 g = splat(gain);
+        for (int i = 0; i < n; ++i)
+            storePair(tanhPair(g * filter(h, k, loadPair(inL, inR, i))), out[0], out[1], i);
+    }
+    else if (n > 0)
+    {
+        // Moving: the coefficients of all three bands each sample, as bandPass() works them out.
+        double vowelOf = x[0];
+        int v = vowelForX(vowelOf);
+        VowelTuning t = tuningOf(tunings[v - 1]);
+        double w = 0.0;
+        for (int i = 0; i < n; ++i)
         {
-            const auto& k = coefficients[f];
-            const Double2 o = k.b0 * input + k.b1 * x1[f] + k.b2 * x2[f] - k.a1 * y1[f] - k.a2 * y2[f];
-            x2[f] = x1[f];
-            x1[f] = flushDenormalPair(input);
-            y2[f] = y1[f];
-            y1[f] = flushDenormalPair(o);
-            sum += o;
+            width = smooth(width, y[i], c);
+            if (x[i] != vowelOf)
+            {
+                vowelOf = x[i];
+                v = vowelForX(vowelOf);
+                t = tuningOf(tunings[v - 1]);
+            }
+            w = clampValue(width, 0.0, 1.0);
+            const Bands k = bandsFor(t, std::max(0.000001, curve(w, 2.0, 10.0, 1.0)));
+            storePair(tanhPair(splat(2.0 * w + 1.0) * filter(h, k, loadPair(inL, inR, i))), out[0], out[1], i);
         }
-        storePair(tanhPair(gain * sum), out[0], out[1], i);
+        // The cache now holds the last sample's coefficients.
+        coefficientsVowel = v;
+        coefficientsWidth = width;
+        gain = 2.0 * w + 1.0;
+        const double q = std::max(0.000001, curve(w, 2.0, 10.0, 1.0));
+        for (int f = 0; f < numFormants; ++f)
+            coefficients[f] = bandPass(tunings[v - 1][f], q);
     }
 
     for (int f = 0; f < numFormants; ++f)
     {
-        storePair(x1[f], biquads[f].x1, biquads[f].x1 + 1, 0);
-        storePair(x2[f], biquads[f].x2, biquads[f].x2 + 1, 0);
-        storePair(y1[f], biquads[f].y1, biquads[f].y1 + 1, 0);
-        storePair(y2[f], biquads[f].y2, biquads[f].y2 + 1, 0);
+        storePair(h.x1, biquads[f].x1, biquads[f].x1 + 1, 0);
+        storePair(h.x2, biquads[f].x2, biquads[f].x2 + 1, 0);
     }
+    storePair(Double2 { h.y1[0], h.y1[1] }, biquads[0].y1, biquads[0].y1 + 1, 0);
+    storePair(Double2 { h.y1[2], h.y1[3] }, biquads[1].y1, biquads[1].y1 + 1, 0);
+    storePair(Double2 { h.y2[0], h.y2[1] }, biquads[0].y2, biquads[0].y2 + 1, 0);
+    storePair(Double2 { h.y2[2], h.y2[3] }, biquads[1].y2, biquads[1].y2 + 1, 0);
+    storePair(h.y1Last, biquads[2].y1, biquads[2].y1 + 1, 0);
+    storePair(h.y2Last, biquads[2].y2, biquads[2].y2 + 1, 0);
 }
 
 } // namespace Quorvane::Vowel

@@ -1,7 +1,7 @@
 #pragma once
 
 // Runs: a delay kernel whose feedback reaches back further than a run of samples works out the
-// run in stages (controls, delay reads, the nonlinear part, the recursion, the writes), each a
+// run in stages (controls, delay reads, the saturation, the recursion, the writes), each a
 // short loop over arrays that the compiler keeps in vector registers. Everything here is forced
 // inline: only code inlined into a kernel's process() gets its per-CPU clone (see HotLoop.h).
 

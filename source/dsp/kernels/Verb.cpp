@@ -39,7 +39,7 @@ namespace
 
     /** One input diffuser: an allpass writing w = in - k d and passing d + k w. What
         recirculates is flushed, so a dying tail ends in exact zeros rather than denormals. */
-    void diffuse(Delay& line, int64_t tap, double k, double* v, int m) noexcept
+    [[gnu::always_inline]] inline void diffuse(Delay& line, int64_t tap, double k, double* v, int m) noexcept
     {
         double readScratch[chunkLength], writeScratch[chunkLength];
         const double* d = line.readRun(tap, readScratch, m);
@@ -70,7 +70,7 @@ namespace
 
     /** Both halves over a chunk. They are independent within it (each sees the other only
         through the cross-feeds taken before), so their damping recursions run side by side. */
-    void runTank(Half a, Half b, const double* diffused, const double* feedA, const double* feedB,
+    [[gnu::always_inline]] inline void runTank(Half a, Half b, const double* diffused, const double* feedA, const double* feedB,
                  const double* lfoA, const double* lfoB, const double* g, int m) noexcept
     {
         // The modulated allpass of half A follows LFO B and vice versa.
@@ -136,7 +136,7 @@ namespace
     }
 
     /** 0.6 times the signed sum of seven taps over a chunk. */
-    void outputTaps(const Delay* const* lines, const int64_t* taps, double* dst, int m) noexcept
+    [[gnu::always_inline]] inline void outputTaps(const Delay* const* lines, const int64_t* taps, double* dst, int m) noexcept
     {
         double scratch[7][chunkLength];
         const double* t[7];

@@ -112,24 +112,32 @@ QUORVANE_RUN_INLINE Double4 cubicWeights(double a) noexcept
     sample k: what readCubic returns at each (to rounding), when every d[k] >= m + 3 (so no read
     touches the run's own writes) and the lines are written and advanced once per sample
     meanwhile. Each read loads its four samples of a line at once and sums them weighted. */
-QUORVANE_RUN_INLINE void readCubicRun(const DelayHead& left, const DelayHead& right, const double* d, double* outLeft,
-                                      double* outRight, int m) noexcept
+/** Where each read of a run falls, sample k reading d[k] back (clamped to [shortest, the line's
+    longest]) from the head's reader: the integer tap and its fraction, the same arithmetic as
+    the line's own reads, in a loop the compiler vectorises. */
+QUORVANE_RUN_INLINE void runTaps(const DelayHead& head, const double* d, double shortest, int32_t* index,
+                                 double* fraction, int m) noexcept
 {
-    // The taps of the whole run first, in a loop the compiler vectorises: the clamp of every
-    // read but a fresh line's first (which d >= m + 3 never reaches), the same arithmetic.
-    int32_t index[runLength];
-    double fraction[runLength];
-    const double base = (double) (left.size + left.reader);
-    const double longest = (double) left.maxDelay;
+    const double base = (double) (head.size + head.reader);
+    const double longest = (double) head.maxDelay;
     for (int k = 0; k < m; ++k)
     {
-        const double lowered = d[k] <= 2.0 ? 2.0 : d[k];
+        const double lowered = d[k] <= shortest ? shortest : d[k];
         const double c = lowered > longest ? longest : lowered;
         const double r = (base + (double) k) - c;
         const auto i = (int32_t) r;
         index[k] = i;
         fraction[k] = r - (double) i;
     }
+}
+
+QUORVANE_RUN_INLINE void readCubicRun(const DelayHead& left, const DelayHead& right, const double* d, double* outLeft,
+                                      double* outRight, int m) noexcept
+{
+    // The clamp of every read but a fresh line's first (which d >= m + 3 never reaches).
+    int32_t index[runLength];
+    double fraction[runLength];
+    runTaps(left, d, 2.0, index, fraction, m);
 
     for (int k = 0; k < m; ++k)
     {
@@ -195,20 +203,9 @@ QUORVANE_RUN_INLINE void readCubicRun(const DelayHead& left, const DelayHead& ri
 QUORVANE_RUN_INLINE void readLinearRunAfterWrites(const DelayHead& before, const DelayHead& rightBefore, const double* d,
                                                   double* outLeft, double* outRight, int m) noexcept
 {
-    // The taps first, in a loop the compiler vectorises.
     int32_t index[runLength];
     double fraction[runLength];
-    const double base = (double) (before.size + before.reader);
-    const double longest = (double) before.maxDelay;
-    for (int k = 0; k < m; ++k)
-    {
-        const double lowered = d[k] <= 1.0 ? 1.0 : d[k];
-        const double c = lowered > longest ? longest : lowered;
-        const double r = (base + (double) k) - c;
-        const auto i = (int32_t) r;
-        index[k] = i;
-        fraction[k] = r - (double) i;
-    }
+    runTaps(before, d, 1.0, index, fraction, m);
 
     for (int k = 0; k < m; ++k)
     {

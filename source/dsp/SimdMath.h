@@ -2,8 +2,9 @@
 
 // Two doubles per register, and the elementary functions the kernels call per sample in that
 // form. A kernel runs its left and right channels (or two consecutive samples) in the two
-// lanes. The functions here stay within 1e-14 relative of the C library's: fast enough to sit
-// inside a filter's feedback loop, accurate enough that nothing audible or measurable moves.
+// lanes; passes ahead of a loop use four. The functions here stay within 1e-14 relative of the
+// C library's (tanhLoopScaledPair, within 5e-11 absolute, says so): fast enough to sit inside a
+// filter's feedback loop, accurate enough that nothing audible or measurable moves.
 // All are forced inline: a function built per CPU (HotLoop.h) only runs its own instruction set
 // in the code inlined into it.
 

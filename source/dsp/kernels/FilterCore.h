@@ -101,8 +101,11 @@ struct Controls
             const Double4 fc = smoother.step(cutoffs, targets, count);
             const Double4 res = smoother.step(resonances, loadV<Double4>(rs + i), count);
             const Set<Double4> c = coefficients(minV<Double4>(-minV<Double4>(-fc, Double4 {} - 60.0), Double4 {} + 18000.0), res);
-            for (int lane = 0; lane < count; ++lane)
-                c.store(run, i + lane, lane);
+            if (count == 4)
+                c.storeFour(run, i);
+            else
+                for (int lane = 0; lane < count; ++lane)
+                    c.store(run, i + lane, lane);
         }
         cutoff = cutoffs[0];
         resonance = resonances[0];
@@ -130,6 +133,17 @@ struct Controls
             run.twoG[i] = twoG[lane];
             run.e[i] = e[lane];
             run.eh[i] = eh[lane];
+        }
+
+        [[gnu::always_inline]] void storeFour(Run& run, int i) const noexcept
+        {
+            storeV(eg, run.eg + i);
+            storeV(egh, run.egh + i);
+            storeV(alpha, run.alpha + i);
+            storeV(beta, run.beta + i);
+            storeV(twoG, run.twoG + i);
+            storeV(e, run.e + i);
+            storeV(eh, run.eh + i);
         }
     };
 

@@ -9,7 +9,7 @@
 // run of samples are worked out ahead of the biquad, four samples at a time with one division
 // (expV for the decibels and sinCosV, both within 3e-16 of the library); resting controls reuse
 // one set. The output tanh runs as a pass of its own (tanhV, within 1e-15). Against the plain
-// formulas with pow, sin, cos and tanh the output stays within 3e-12 (measured over 10 s of loud
+// formulas with pow, sin, cos and tanh the output stays within 6e-12 (measured over 10 s of loud
 // noise with X and Y swept and a stretch at the largest boost, at 44.1 and 96 kHz).
 
 #include "dsp/KernelRuntime.h"

@@ -23,17 +23,7 @@ namespace
         for (int row = 0; row < tanhNumRows; ++row)
         {
             Real c[tanhNumCoefficients] {};
-            c[0] = (p - 1) / (p + 1);       // tanh a
-            c[1] = 4 * p / ((p + 1) * (p + 1)); // 1 - tanh^2 a, without the cancellation
-
-            // tanh' = 1 - tanh^2 gives (n + 1) c[n + 1] = -sum c[k] c[n - k] for n >= 1.
-            for (int n = 1; n + 1 < tanhNumCoefficients; ++n)
-            {
-                Real sum = 0;
-                for (int k = 0; k <= n; ++k)
-                    sum += c[k] * c[n - k];
-                c[n + 1] = -sum / (n + 1);
-            }
+            tanhTaylor(p, c);
 
             // Coefficients for u = 32 (a - j/32).
             Real scale = 1;
@@ -66,15 +56,7 @@ namespace
         for (int row = 0; row < tanhLoopNumRows; ++row)
         {
             Real c[4] {};
-            c[0] = (p - 1) / (p + 1);
-            c[1] = 4 * p / ((p + 1) * (p + 1));
-            for (int n = 1; n + 1 < 4; ++n)
-            {
-                Real sum = 0;
-                for (int k = 0; k <= n; ++k)
-                    sum += c[k] * c[n - k];
-                c[n + 1] = -sum / (n + 1);
-            }
+            tanhTaylor(p, c);
             Real scale = 1;
             for (int n = 0; n < 4; ++n)
             {

@@ -9,6 +9,7 @@
 // in the code inlined into it.
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -105,6 +106,23 @@ namespace detail
     };
 
     extern const TanhTable tanhTable;
+
+    /** The first N Taylor coefficients of tanh around a point a, given p = e^(2a), for the
+        tables built at compile time: tanh' = 1 - tanh^2 gives (n + 1) c[n + 1] =
+        -sum c[k] c[n - k] for n >= 1. */
+    template <size_t N>
+    constexpr void tanhTaylor(long double p, long double (&c)[N])
+    {
+        c[0] = (p - 1) / (p + 1);
+        c[1] = 4 * p / ((p + 1) * (p + 1)); // 1 - tanh^2 a, without the cancellation
+        for (size_t n = 1; n + 1 < N; ++n)
+        {
+            long double sum = 0;
+            for (size_t k = 0; k <= n; ++k)
+                sum += c[k] * c[n - k];
+            c[n + 1] = -sum / (long double) (n + 1);
+        }
+    }
 } // namespace detail
 
 /** tanh(t / 32) of both lanes, same accuracy as tanhPair. A recursion that feeds a tanh can fold

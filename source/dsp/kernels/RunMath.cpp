@@ -1,5 +1,7 @@
 #include "dsp/kernels/RunMath.h"
 
+#include "dsp/SimdMath.h"
+
 #include <limits>
 
 namespace Quorvane::Runs::detail
@@ -36,19 +38,9 @@ namespace
             const Real width = scale / feedbackTanhSegmentsPerOctave;
             const Real middle = scale + width * (segment % feedbackTanhSegmentsPerOctave) + width / 2;
 
-            // Taylor coefficients of tanh around the middle: tanh' = 1 - tanh^2 gives
-            // (n + 1) d[n + 1] = -sum d[k] d[n - k] for n >= 1.
-            const Real p = expOf(2 * middle);
+            // Taylor coefficients of tanh around the middle.
             Real d[4] {};
-            d[0] = (p - 1) / (p + 1);
-            d[1] = 4 * p / ((p + 1) * (p + 1));
-            for (int n = 1; n + 1 < 4; ++n)
-            {
-                Real sum = 0;
-                for (int k = 0; k <= n; ++k)
-                    sum += d[k] * d[n - k];
-                d[n + 1] = -sum / (n + 1);
-            }
+            Quorvane::detail::tanhTaylor(expOf(2 * middle), d);
 
             // The cubic in (a - middle) as a cubic in a.
             constexpr Real binomial[4][4] = { { 1, 0, 0, 0 }, { 1, 1, 0, 0 }, { 1, 2, 1, 0 }, { 1, 3, 3, 1 } };

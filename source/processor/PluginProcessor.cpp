@@ -529,17 +529,26 @@ namespace
     [[gnu::always_inline]] inline std::pair<float, float> rangeOf32(const float* samples) noexcept
     {
         using Float8 = float __attribute__((vector_size(32)));
-        Float8 v[4];
-        std::memcpy(v, samples, sizeof v);
-        const Float8 low01 = v[0] < v[1] ? v[0] : v[1], low23 = v[2] < v[3] ? v[2] : v[3];
-        const Float8 high01 = v[0] > v[1] ? v[0] : v[1], high23 = v[2] > v[3] ? v[2] : v[3];
-        const Float8 lows = low01 < low23 ? low01 : low23, highs = high01 > high23 ? high01 : high23;
-        float low = lows[0], high = highs[0];
-        for (int k = 1; k < 8; ++k)
+        // Four registers loaded one by one: copied as an array, they went through the stack in
+        // halves, and reading whole registers back from half-width stores stalls.
+        Float8 v0, v1, v2, v3;
+        std::memcpy(&v0, samples, sizeof v0);
+        std::memcpy(&v1, samples + 8, sizeof v1);
+        std::memcpy(&v2, samples + 16, sizeof v2);
+        std::memcpy(&v3, samples + 24, sizeof v3);
+        const Float8 low01 = v0 < v1 ? v0 : v1, low23 = v2 < v3 ? v2 : v3;
+        const Float8 high01 = v0 > v1 ? v0 : v1, high23 = v2 > v3 ? v2 : v3;
+        Float8 lows = low01 < low23 ? low01 : low23, highs = high01 > high23 ? high01 : high23;
+        // Across the lanes by halves, quarters and pairs: every lane ends with the extremes.
+        using Lanes = int __attribute__((vector_size(32)));
+        for (const Lanes swap : { Lanes { 4, 5, 6, 7, 0, 1, 2, 3 }, Lanes { 2, 3, 0, 1, 6, 7, 4, 5 },
+                                  Lanes { 1, 0, 3, 2, 5, 4, 7, 6 } })
         {
-            low = lows[k] < low ? lows[k] : low;
-            high = highs[k] > high ? highs[k] : high;
+            const Float8 otherLows = __builtin_shuffle(lows, swap), otherHighs = __builtin_shuffle(highs, swap);
+            lows = otherLows < lows ? otherLows : lows;
+            highs = otherHighs > highs ? otherHighs : highs;
         }
+        const float low = lows[0], high = highs[0];
         return { low, high };
     }
 } // namespace

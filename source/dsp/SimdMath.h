@@ -304,16 +304,24 @@ namespace detail
     [[gnu::always_inline]] inline bool reducible(Double2 a) noexcept { return a[0] < 0x1p20 && a[1] < 0x1p20; }
 } // namespace detail
 
-/** sin of both lanes; relative error below 1e-15 against the C library, including next to
+/** sin of every lane; relative error below 1e-15 against the C library, including next to
     its zeros. Beyond 2^20 and for infinity or NaN the library takes over. */
-[[gnu::always_inline]] inline Double2 sinPair(Double2 x) noexcept
+template <class V>
+[[gnu::always_inline]] inline V sinV(V x) noexcept
 {
-    const Mask2 signBits = bitsOf(x) & bitsOf(splat(-0.0));
-    const Double2 a = fromBits(bitsOf(x) ^ signBits);
-    if (! detail::reducible(a))
-        return Double2 { std::sin(x[0]), std::sin(x[1]) };
-    return fromBits(bitsOf(detail::sineOf(detail::reduce(a))) ^ signBits);
+    const MaskOf<V> signBits = bitsOfV(x) & bitsOfV(-V {});
+    const V a = fromBitsV<V>(bitsOfV(x) ^ signBits);
+    if (! detail::reducibleV(a))
+    {
+        V library;
+        for (int i = 0; i < lanesOf(x); ++i)
+            library[i] = std::sin(x[i]);
+        return library;
+    }
+    return fromBitsV<V>(bitsOfV(detail::sineOf(detail::reduce(a))) ^ signBits);
 }
+
+[[gnu::always_inline]] inline Double2 sinPair(Double2 x) noexcept { return sinV(x); }
 
 /** { sin x, cos x } from one reduction; same accuracy as sinPair. */
 [[gnu::always_inline]] inline Double2 sinCos(double x) noexcept

@@ -123,8 +123,22 @@ def run(command, env, what, timeout=90):
 def export(tool, output, session_dir, snapshot, env):
     """ardour7-export of Ardour 7.3 dies now and then as it tears its export graph down (double
     free), with or without plug-ins in the session: seen in about 1 of 8 runs of a session
-    holding only an audio region. A run that dies by a signal is repeated."""
+    holding only an audio region. A run that dies by a signal is repeated, on the session as it
+    was before the first run: one that dies part way may leave its files changed."""
+    backup = session_dir.rstrip(os.sep) + ".before-export"
+    shutil.rmtree(backup, ignore_errors=True)
+    shutil.copytree(session_dir, backup, symlinks=True)
+    try:
+        export_attempts(tool, output, session_dir, backup, snapshot, env)
+    finally:
+        shutil.rmtree(backup, ignore_errors=True)
+
+
+def export_attempts(tool, output, session_dir, backup, snapshot, env):
     for attempt in range(1, 6):
+        if attempt > 1:
+            shutil.rmtree(session_dir)
+            shutil.copytree(backup, session_dir, symlinks=True)
         if os.path.exists(output):
             os.remove(output)
         started = time.monotonic()

@@ -186,16 +186,27 @@ void Delay::reset(const char* /*name*/, long maxDelayRequested)
     dirty = false;
 }
 
-CosineTable::CosineTable()
+namespace
 {
-    samples.reset(new (std::nothrow) double[numEntries]);
-    if (samples == nullptr)
+    const double* sharedCosineEntries()
     {
-        std::fprintf(stderr, "%s\n", "out of memory");
-        return;
+        static const std::unique_ptr<double[]> entries = [] {
+            std::unique_ptr<double[]> table(new (std::nothrow) double[CosineTable::numEntries]);
+            if (table == nullptr)
+            {
+                std::fprintf(stderr, "%s\n", "out of memory");
+                return table;
+            }
+            for (int i = 0; i < CosineTable::numEntries; ++i)
+                table[(size_t) i] = std::cos(2.0 * 3.141592653589793 * (double) i / (double) CosineTable::numEntries);
+            return table;
+        }();
+        return entries.get();
     }
-    for (int i = 0; i < numEntries; ++i)
-        samples[(size_t) i] = std::cos(2.0 * 3.141592653589793 * (double) i / (double) numEntries);
+} // namespace
+
+CosineTable::CosineTable() : samples(sharedCosineEntries())
+{
 }
 
 } // namespace Quorvane

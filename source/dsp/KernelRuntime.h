@@ -300,7 +300,9 @@ bool allLinesValid(const State& s) noexcept
 }
 
 //==============================================================================
-/** 16384 entries of one cosine period, read by the 32-bit phase oscillators. */
+/** 16384 entries of one cosine period, read by the 32-bit phase oscillators. Every table of the
+    process reads one shared set of entries, written once by the first table made (effects are
+    made with their processor, never on the audio thread) and read-only from then on. */
 class CosineTable
 {
 public:
@@ -330,7 +332,7 @@ public:
         return t0 + f * (samples[(i + 1) & (numEntries - 1)] - t0);
     }
 
-    std::unique_ptr<double[]> samples;
+    const double* samples; // null when the entries could not be had
 };
 
 /** Phase step of a cosine oscillator for hz, with k = 2^32 / sampleRate. */

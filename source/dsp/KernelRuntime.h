@@ -156,11 +156,20 @@ struct DelayHead
         taken once for the run: the same as per sample whenever d has few fractional bits (as
         a millisecond delay has at every common sample rate), otherwise apart by no more than
         the per-sample read's own rounding of the weight (about 1e-12 of the signal). */
-    void readLinearRun(double d, double* dst, int m) const noexcept
+    [[gnu::always_inline]] void readLinearRun(double d, double* dst, int m) const noexcept
     {
         const double r = (double) (size + reader) - clampDelay(d, 1.0);
         const auto i0 = (int64_t) r;
         const double a = r - (double) i0;
+        const int64_t first = i0 & wrapMask;
+        if (first + m < size)
+        {
+            // No wrap: plain arrays, which the compiler vectorises.
+            const double* p = memory + first;
+            for (int i = 0; i < m; ++i)
+                dst[i] = p[i] + a * (p[i + 1] - p[i]);
+            return;
+        }
         for (int i = 0; i < m; ++i)
         {
             const double x = memory[(i0 + i) & wrapMask];

@@ -47,34 +47,6 @@ namespace
         }
     }
 
-    /** readEchoes for a fixed delay d above m: plain arrays when the run does not wrap. */
-    [[gnu::always_inline]] inline void readEchoes(const DelayHead& left, const DelayHead& right, double d,
-                                                  double* echoL, double* echoR, int m) noexcept
-    {
-        const double t = d > (double) left.maxDelay ? (double) left.maxDelay : d;
-        const double r = (double) (left.size + left.reader) - t;
-        const auto j = (int64_t) r;
-        const double a = r - (double) j;
-        const int64_t first = j & left.wrapMask;
-        if (first + m < left.size)
-        {
-            const double* pl = left.memory + first;
-            const double* pr = right.memory + first;
-            for (int i = 0; i < m; ++i)
-            {
-                echoL[i] = pl[i] + a * (pl[i + 1] - pl[i]);
-                echoR[i] = pr[i] + a * (pr[i + 1] - pr[i]);
-            }
-            return;
-        }
-        for (int i = 0; i < m; ++i)
-        {
-            const int64_t j0 = (j + i) & left.wrapMask, j1 = (j + i + 1) & left.wrapMask;
-            echoL[i] = left.memory[j0] + a * (left.memory[j1] - left.memory[j0]);
-            echoR[i] = right.memory[j0] + a * (right.memory[j1] - right.memory[j0]);
-        }
-    }
-
     /** Histories of the feedback filters: lane 0 filters into the left line, lane 1 into the right. */
     struct Feedback
     {
@@ -156,7 +128,8 @@ namespace
             if constexpr (resting)
             {
                 double echoL[runLength], echoR[runLength];
-                readEchoes(s.leftLine, s.rightLine, delayTime, echoL, echoR, m);
+                s.leftLine.readLinearRun(delayTime, echoL, m);
+                s.rightLine.readLinearRun(delayTime, echoR, m);
                 for (int i = 0; i < m; ++i)
                 {
                     const Double2 input = b.input(start + i);

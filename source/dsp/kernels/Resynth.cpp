@@ -141,31 +141,6 @@ namespace
         }
     }
 
-    /** readRun for a fixed delay: the weight once for the run (see DelayHead::readLinearRun). */
-    [[gnu::always_inline]] inline void readRun(const DelayHead& line, double d, double* dst, int m) noexcept
-    {
-        d = d <= 1.0 ? 1.0 : d;
-        d = d > (double) line.maxDelay ? (double) line.maxDelay : d;
-        const double r = (double) (line.size + line.reader) - d;
-        const auto j = (int64_t) r;
-        const double a = r - (double) j;
-        const int64_t first = j & line.wrapMask;
-        if (first + m < line.size)
-        {
-            // No wrap: plain arrays, which the compiler vectorises.
-            const double* p = line.memory + first;
-            for (int i = 0; i < m; ++i)
-                dst[i] = p[i] + a * (p[i + 1] - p[i]);
-            return;
-        }
-        for (int i = 0; i < m; ++i)
-        {
-            const double x = line.memory[(j + i) & line.wrapMask];
-            const double y = line.memory[(j + i + 1) & line.wrapMask];
-            dst[i] = x + a * (y - x);
-        }
-    }
-
     /** The chunk's controls: per sample while they move, once when they rest. */
     struct Controls
     {
@@ -206,7 +181,7 @@ namespace
 
             for (int h = 0; h < numHarmonics; ++h)
                 if (k.held)
-                    readRun(line, (h + 1) * k.base[0], taps[h] + done, len);
+                    line.readLinearRun((h + 1) * k.base[0], taps[h] + done, len);
                 else
                     readRun(line, (double) (h + 1), k.base + done, taps[h] + done, len);
             line.writeRun(mono + done, len);

@@ -1,5 +1,6 @@
-// The nine filter, equaliser and shaper kernels against their formulas written out plainly: one
-// history set per channel, library tanh, tan, sin and cos on every sample, nothing cached. The
+// The pan amp and the nine filter, equaliser and shaper kernels against their formulas written
+// out plainly: one history set per channel, library tanh, tan, sin and cos on every sample,
+// nothing cached. The
 // kernels share work between channels, cache what depends only on steady controls and use a
 // faster tanh; over a sweep of the controls they must still render the same signal.
 
@@ -249,6 +250,23 @@ void referenceLofi(const Inputs& in, double, Signal& outL, Signal& outR)
 }
 
 //==============================================================================
+// Pan amp.
+
+void referenceGainPan(const Inputs& in, double sr, Signal& outL, Signal& outR)
+{
+    const double c = slideCoefficient(60.0, sr);
+    double pan = 0.0, level = 0.0;
+    for (size_t i = 0; i < in.l.size(); ++i)
+    {
+        pan = flushDenormal(pan + (in.x[i] - pan) * c);
+        level = flushDenormal(level + (in.y[i] - level) * c);
+        const double a = 1.5 * std::pow(level, 1.5);
+        outL[i] = in.l[i] * (pan > 0.5 ? 2.0 * (1.0 - pan) : 1.0) * a;
+        outR[i] = in.r[i] * (pan > 0.5 ? 1.0 : 2.0 * pan) * a;
+    }
+}
+
+//==============================================================================
 template <class P>
 void runKernel(const Inputs& in, double sr, Signal& outL, Signal& outR)
 {
@@ -286,6 +304,7 @@ TEST(KernelFormulas, KernelsRenderTheirPlainFormulasOverAControlSweep)
         { "SATURATE", &runKernel<SaturateProcessor>, std::bind(referenceShaper, false, _1, _2, _3, _4), 1e-14 },
         { "FOLD", &runKernel<FoldProcessor>, std::bind(referenceShaper, true, _1, _2, _3, _4), 1e-14 },
         { "LOFI", &runKernel<LofiProcessor>, referenceLofi, 0.0 },
+        { "PAN_AMP", &runKernel<GainPanProcessor>, referenceGainPan, 3e-13 },
     };
 
     for (double sr : { 44100.0, 96000.0 })

@@ -1,6 +1,10 @@
 #include "dsp/kernels/GainPan.h"
 
 #include "dsp/HotLoop.h"
+#include "dsp/SimdMath.h"
+
+// Four-lane values stay within inlined code (see SimdMath.h).
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace Quorvane::GainPan
 {
@@ -39,7 +43,34 @@ QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* ou
         return;
     }
 
-    for (int i = 0; i < n; ++i)
+    int i = 0;
+    if (isConstant(x, n) && isConstant(y, n))
+    {
+        // Gliding to held targets (after a reset, or a control change): four samples a step,
+        // the same values as smooth() to rounding, so a start-up costs little more than a rest.
+        const HeldGlide glide(c);
+        const double panTarget = x[0], levelTarget = y[0];
+        Double4 panDistance = glide.start(pan, panTarget), levelDistance = glide.start(level, levelTarget);
+        Double4 p {}, l {};
+        for (; i + 4 <= n; i += 4)
+        {
+            p = glide.next(panTarget, panDistance);
+            l = glide.next(levelTarget, levelDistance);
+            const Double4 a = 1.5 * l * sqrtV(l); // curve(level, 0, 1.5, 1.5); level stays in 0..1
+            const MaskOf<Double4> right = p > 0.5;
+            const Double4 gL = selectV<Double4>(right, 2.0 * (1.0 - p), Double4 {} + 1.0);
+            const Double4 gR = selectV<Double4>(right, Double4 {} + 1.0, 2.0 * p);
+            storeV(loadV<Double4>(inL + i) * gL * a, out[0] + i);
+            storeV(loadV<Double4>(inR + i) * gR * a, out[1] + i);
+        }
+        if (i > 0)
+        {
+            pan = p[3];
+            level = l[3];
+        }
+    }
+
+    for (; i < n; ++i)
     {
         pan = smooth(pan, x[i], c);
         level = smooth(level, y[i], c);

@@ -1,8 +1,8 @@
 // The pan amp and the nine filter, equaliser and shaper kernels against their formulas written
 // out plainly: one history set per channel, library tanh, tan, sin and cos on every sample,
-// nothing cached. The
-// kernels share work between channels, cache what depends only on steady controls and use a
-// faster tanh; over a sweep of the controls they must still render the same signal.
+// nothing cached. The kernels share work between channels, cache what depends only on steady
+// controls and use a faster tanh; over a sweep of the controls they must still render the same
+// signal.
 
 #include "dsp/EffectTypes.h"
 #include "dsp/KernelRuntime.h"

@@ -524,6 +524,34 @@ struct FourStepSmoother
     }
 };
 
+/** True when every lane of a comparison holds. */
+template <class M>
+[[gnu::always_inline]] inline bool allLanes(M m) noexcept
+{
+    bool all = true;
+    for (int lane = 0; lane < (int) (sizeof(M) / sizeof(m[0])); ++lane)
+        all = all && m[lane] != 0;
+    return all;
+}
+
+/** The cubic in u through the four lanes of f, taken as its values at u = 0, 1, 2 and 3: stands
+    in for a quantity that varies smoothly along a run of samples. */
+struct CubicThroughFour
+{
+    double c0, c1, c2, c3; // c0 + c1 u + c2 u^2 + c3 u^3
+
+    explicit CubicThroughFour(Double4 f) noexcept
+    {
+        const double d1 = f[1] - f[0], d2 = (f[2] - f[1]) - d1, d3 = (f[3] - f[2]) - (f[2] - f[1]) - d2;
+        c0 = f[0];
+        c1 = d1 - 0.5 * d2 + d3 * (1.0 / 3.0);
+        c2 = 0.5 * (d2 - d3);
+        c3 = d3 * (1.0 / 6.0);
+    }
+
+    [[gnu::always_inline]] Double4 at(Double4 u) const noexcept { return c0 + u * (c1 + u * (c2 + u * c3)); }
+};
+
 /** smooth() towards a target x held over a run, in closed form: k steps from y reach
     x + (y - x) a^k, a = 1 - c. The distance to x shrinks by one multiply per four samples, where
     the recursion waits on a multiply-add, a flush and a broadcast, so a glide to a held target

@@ -59,6 +59,16 @@ struct Controls
     {
         slide = slideCoefficient(120.0, sampleRate);
         halfPeriod = safeDivide(0.5, sampleRate);
+        if (slide != glideSlide)
+        {
+            glideSlide = slide;
+            const double a = 1.0 - slide;
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                nodePowers[lane] = std::pow(a, glideNodes[lane] + 1);
+                checkPowers[lane] = std::pow(a, glideChecks[lane] + 1);
+            }
+        }
     }
 
     /** Coefficients of n <= runLength samples with cutoff controls x and resonance inputs r. */
@@ -81,6 +91,8 @@ struct Controls
                 run.bpGain[i] = resting.alpha[0] - resting.beta[0] * resting.twoG[0];
             return;
         }
+        if (n == runLength && isConstant(x, n) && isConstant(r, n) && fillGlide(run, target, r[0]))
+            return;
 
         // Four samples a step, the samples in the lanes; the run's last four padded.
         alignas(32) double xs[runLength + 3], rs[runLength + 3];
@@ -100,7 +112,7 @@ struct Controls
             const Double4 targets = selectV<Double4>(finite, 100.0 + (11000.0 - 100.0) * squared, Double4 {} + 100.0);
             const Double4 fc = smoother.step(cutoffs, targets, count);
             const Double4 res = smoother.step(resonances, loadV<Double4>(rs + i), count);
-            const Set<Double4> c = coefficients(minV<Double4>(-minV<Double4>(-fc, Double4 {} - 60.0), Double4 {} + 18000.0), res);
+            const Set<Double4> c = coefficients(clampCutoff(fc), res);
             if (count == 4)
                 c.storeFour(run, i);
             else
@@ -109,11 +121,7 @@ struct Controls
         }
         cutoff = cutoffs[0];
         resonance = resonances[0];
-
-        // The first sample of a run starts from the states, not from the sample before.
-        for (int i = 1; i < n; ++i)
-            run.bpGain[i] = run.alpha[i] - run.beta[i] * run.twoG[i - 1];
-        restingCutoff = std::numeric_limits<double>::quiet_NaN();
+        finishRun(run, n);
     }
 
     double slide = 1.0, halfPeriod = 0.0;
@@ -135,6 +143,21 @@ struct Controls
             run.eh[i] = eh[lane];
         }
 
+        /** The set of f applied to each coefficient. */
+        template <class F>
+        [[gnu::always_inline]] auto map(F f) const noexcept -> Set<decltype(f(g))>
+        {
+            return { f(g), f(e), f(eg), f(egh), f(alpha), f(beta), f(twoG), f(eh) };
+        }
+
+        /** f on each coefficient beside its counterpart in other. */
+        template <class W, class F>
+        [[gnu::always_inline]] void forEachWith(const Set<W>& other, F f) const noexcept
+        {
+            f(g, other.g), f(e, other.e), f(eg, other.eg), f(egh, other.egh);
+            f(alpha, other.alpha), f(beta, other.beta), f(twoG, other.twoG), f(eh, other.eh);
+        }
+
         [[gnu::always_inline]] void storeFour(Run& run, int i) const noexcept
         {
             storeV(eg, run.eg + i);
@@ -154,6 +177,64 @@ struct Controls
     }
 
 private:
+    // While the controls glide to held targets the coefficients of a run are a smooth function of
+    // the sample: a cubic through exact sets at four samples of the run stands in for the rest,
+    // when exact sets at four other samples agree with it (relative 1e-11) and no clamp of the
+    // cutoff or the Q taming lies inside the run. Early in a steep glide the check fails and the
+    // run takes the exact path.
+    static constexpr double glideNodes[4] = { 0.0, 21.0, 42.0, 63.0 }; // runLength - 1 in thirds
+    static constexpr double glideChecks[4] = { 8.0, 32.0, 55.0, 60.0 }; // near the cubic's worst
+    static constexpr double glideTolerance = 1e-11;
+
+    /** Coefficients of a whole run gliding to cutoff target fc and resonance target res; false
+        (nothing changed) when the cubic does not hold. */
+    [[gnu::always_inline]] bool fillGlide(Run& run, double fc, double res) noexcept
+    {
+        const Double4 nodeCutoffs = flushDenormalV(fc + (cutoff - fc) * nodePowers);
+        const Double4 nodeResonances = flushDenormalV(res + (resonance - res) * nodePowers);
+        const Double4 first = Double4 {} + nodeCutoffs[0], last = Double4 {} + nodeCutoffs[3];
+        const Double4 bounds { 60.0, 18000.0, 0.9 / 0.00056, 0.499 * 3.14159265358979 / (twoPi * halfPeriod) };
+        if (! allLanes((first < bounds) == (last < bounds)))
+            return false;
+
+        const Set<Double4> nodes = coefficients(clampCutoff(nodeCutoffs), nodeResonances);
+        const Set<Double4> checks = coefficients(clampCutoff(flushDenormalV(fc + (cutoff - fc) * checkPowers)),
+                                                 flushDenormalV(res + (resonance - res) * checkPowers));
+        const Set<CubicThroughFour> cubics = nodes.map([](Double4 v) { return CubicThroughFour(v); });
+        const Double4 checkU = Double4 { glideChecks[0], glideChecks[1], glideChecks[2], glideChecks[3] } / 21.0;
+        bool holds = true;
+        cubics.forEachWith(checks, [&](const CubicThroughFour& cubic, Double4 exact) {
+            holds = holds && allLanes(absV(cubic.at(checkU) - exact) <= glideTolerance * absV(exact));
+        });
+        if (! holds)
+            return false;
+
+        for (int i = 0; i < runLength; i += 4)
+        {
+            const Double4 u = (Double4 { 0.0, 1.0, 2.0, 3.0 } + (double) i) / 21.0;
+            cubics.map([u](const CubicThroughFour& cubic) { return cubic.at(u); }).storeFour(run, i);
+        }
+        cutoff = nodeCutoffs[3];
+        resonance = nodeResonances[3];
+        finishRun(run, runLength);
+        return true;
+    }
+
+    /** Both glide paths end here: the first sample of a run starts from the states, not from the
+        sample before, and the resting set no longer stands. */
+    [[gnu::always_inline]] void finishRun(Run& run, int n) noexcept
+    {
+        for (int i = 1; i < n; ++i)
+            run.bpGain[i] = run.alpha[i] - run.beta[i] * run.twoG[i - 1];
+        restingCutoff = std::numeric_limits<double>::quiet_NaN();
+    }
+
+    template <class V>
+    [[gnu::always_inline]] static V clampCutoff(V fc) noexcept
+    {
+        return minV<V>(-minV<V>(-fc, V {} - 60.0), V {} + 18000.0);
+    }
+
     template <class V>
     [[gnu::always_inline]] Set<V> coefficients(V fc, V res) const noexcept
     {
@@ -181,6 +262,9 @@ private:
         constexpr double scale = 128.0 * drive;
         return { g, e, eg, sn * m * overD, scale * e, scale * eg, 2.0 * g, cs * m * overD };
     }
+
+    double glideSlide = -1.0;          // the slide the powers below belong to
+    Double4 nodePowers {}, checkPowers {}; // (1 - slide)^(k + 1) at the nodes and the checks
 
     double restingCutoff = std::numeric_limits<double>::quiet_NaN();
     double restingResonance = std::numeric_limits<double>::quiet_NaN();

@@ -552,6 +552,61 @@ struct CubicThroughFour
     [[gnu::always_inline]] Double4 at(Double4 u) const noexcept { return c0 + u * (c1 + u * (c2 + u * c3)); }
 };
 
+/** A run of samples over which smoothed controls glide to held targets. k steps of smooth() from
+    y towards a held x reach x + (y - x) a^k (a = 1 - c), so every control of one smoothing
+    coefficient is an affine function of t = a^k along the run, and anything worked out from
+    those controls a smooth function of t whose bends are its own. Such a quantity can be computed
+    exactly at four nodes, equally spaced in t from the run's first sample to its last, with a
+    CubicThroughFour through them standing in for every sample, when exact values at four check
+    points, placed near the cubic's largest errors, agree with it. */
+struct GlideRun
+{
+    static constexpr int length = 64;
+
+    /** Per block: the smoothing coefficient (the tables are redone only when it changes). */
+    void prepare(double c) noexcept
+    {
+        if (c == slide)
+            return;
+        slide = c;
+        const double a = 1.0 - c, first = a, last = std::pow(a, (double) length);
+        const double checks[4] = { 0.382, 1.5, 2.618, 2.85 }; // the extremes of u (u-1) (u-2) (u-3), and one more
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            nodeT[lane] = first + (last - first) * (lane / 3.0);
+            checkT[lane] = first + (last - first) * (checks[lane] / 3.0);
+            checkU[lane] = checks[lane];
+        }
+        nodeT[3] = last;
+        for (int i = 0; i < length; ++i)
+            sampleU[i] = last == first ? 0.0 : 3.0 * (std::pow(a, i + 1.0) - first) / (last - first);
+    }
+
+    /** smooth() from state towards a held target: its values at the nodes (the last is the run's
+        last sample), and at the checks. */
+    [[gnu::always_inline]] Double4 atNodes(double state, double target) const noexcept
+    {
+        return flushDenormalV(target + (state - target) * nodeT);
+    }
+    [[gnu::always_inline]] Double4 atChecks(double state, double target) const noexcept
+    {
+        return flushDenormalV(target + (state - target) * checkT);
+    }
+
+    /** Whether the cubic through a quantity's node values matches its exact check values. */
+    [[gnu::always_inline]] bool holds(const CubicThroughFour& cubic, Double4 exact, double relativeTolerance) const noexcept
+    {
+        return allLanes(absV(cubic.at(checkU) - exact) <= relativeTolerance * absV(exact));
+    }
+
+    /** The cubic's argument for samples i to i + 3 of the run. */
+    [[gnu::always_inline]] Double4 u(int i) const noexcept { return loadV<Double4>(sampleU + i); }
+
+    double slide = -1.0;
+    Double4 nodeT {}, checkT {}, checkU {};
+    alignas(32) double sampleU[length] {};
+};
+
 /** smooth() towards a target x held over a run, in closed form: k steps from y reach
     x + (y - x) a^k, a = 1 - c. The distance to x shrinks by one multiply per four samples, where
     the recursion waits on a multiply-add, a flush and a broadcast, so a glide to a held target

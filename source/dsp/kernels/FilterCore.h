@@ -6,8 +6,9 @@
 // of a kernel. One Stage holds the cores of both channels, left in lane 0 and right in lane 1.
 //
 // Speed: the coefficients of a run of samples are worked out ahead of the recursion, four
-// samples at a time with one division (sinCosV: within 1e-15 of the library), or copied when the
-// controls rest. The recursion is regrouped so that one multiply-add separates a sample's tanh
+// samples at a time with one division (sinCosV: within 1e-15 of the library), copied when the
+// controls rest, or, while they glide to held targets, read off cubics through a few exact sets
+// (fillGlide). The recursion is regrouped so that one multiply-add separates a sample's tanh
 // from the next one's (see Stage), and that tanh is tanhLoopScaledPair, a cubic per 1/128 with
 // an absolute error below 5e-11. Against the plain formulas with the library's tan and tanh the
 // output stays within 7e-10 (measured over 10 s of loud noise with X and Y swept and a stretch at
@@ -29,7 +30,7 @@ namespace Quorvane::FilterCore
 constexpr double drive = 1.04;
 
 /** Longest run of samples whose coefficients are worked out at once. */
-constexpr int runLength = 64;
+constexpr int runLength = GlideRun::length;
 
 /** Per-sample coefficients of a run, in the form the recursion uses. With g the tan of the
     cutoff's half angle, k = 2 / q, e = 1 / (1 + g k + g^2) and h = k + g, the plain core is
@@ -59,16 +60,7 @@ struct Controls
     {
         slide = slideCoefficient(120.0, sampleRate);
         halfPeriod = safeDivide(0.5, sampleRate);
-        if (slide != glideSlide)
-        {
-            glideSlide = slide;
-            const double a = 1.0 - slide;
-            for (int lane = 0; lane < 4; ++lane)
-            {
-                nodePowers[lane] = std::pow(a, glideNodes[lane] + 1);
-                checkPowers[lane] = std::pow(a, glideChecks[lane] + 1);
-            }
-        }
+        glide.prepare(slide);
     }
 
     /** Coefficients of n <= runLength samples with cutoff controls x and resonance inputs r. */
@@ -177,41 +169,35 @@ struct Controls
     }
 
 private:
-    // While the controls glide to held targets the coefficients of a run are a smooth function of
-    // the sample: a cubic through exact sets at four samples of the run stands in for the rest,
-    // when exact sets at four other samples agree with it (relative 1e-11) and no clamp of the
-    // cutoff or the Q taming lies inside the run. Early in a steep glide the check fails and the
-    // run takes the exact path.
-    static constexpr double glideNodes[4] = { 0.0, 21.0, 42.0, 63.0 }; // runLength - 1 in thirds
-    static constexpr double glideChecks[4] = { 8.0, 32.0, 55.0, 60.0 }; // near the cubic's worst
+    // While the controls glide to held targets, a run's coefficients come from cubics through
+    // exact sets (GlideRun) when they agree with exact sets at the checks (relative 1e-11, which
+    // moves the output by far less than the tanh's error) and no clamp of the cutoff or the Q
+    // taming lies inside the run. Early in a steep glide the check fails: the exact path runs.
     static constexpr double glideTolerance = 1e-11;
 
     /** Coefficients of a whole run gliding to cutoff target fc and resonance target res; false
-        (nothing changed) when the cubic does not hold. */
+        (nothing changed) when the cubics do not hold. */
     [[gnu::always_inline]] bool fillGlide(Run& run, double fc, double res) noexcept
     {
-        const Double4 nodeCutoffs = flushDenormalV(fc + (cutoff - fc) * nodePowers);
-        const Double4 nodeResonances = flushDenormalV(res + (resonance - res) * nodePowers);
+        const Double4 nodeCutoffs = glide.atNodes(cutoff, fc), nodeResonances = glide.atNodes(resonance, res);
         const Double4 first = Double4 {} + nodeCutoffs[0], last = Double4 {} + nodeCutoffs[3];
         const Double4 bounds { 60.0, 18000.0, 0.9 / 0.00056, 0.499 * 3.14159265358979 / (twoPi * halfPeriod) };
         if (! allLanes((first < bounds) == (last < bounds)))
             return false;
 
         const Set<Double4> nodes = coefficients(clampCutoff(nodeCutoffs), nodeResonances);
-        const Set<Double4> checks = coefficients(clampCutoff(flushDenormalV(fc + (cutoff - fc) * checkPowers)),
-                                                 flushDenormalV(res + (resonance - res) * checkPowers));
+        const Set<Double4> checks = coefficients(clampCutoff(glide.atChecks(cutoff, fc)), glide.atChecks(resonance, res));
         const Set<CubicThroughFour> cubics = nodes.map([](Double4 v) { return CubicThroughFour(v); });
-        const Double4 checkU = Double4 { glideChecks[0], glideChecks[1], glideChecks[2], glideChecks[3] } / 21.0;
         bool holds = true;
         cubics.forEachWith(checks, [&](const CubicThroughFour& cubic, Double4 exact) {
-            holds = holds && allLanes(absV(cubic.at(checkU) - exact) <= glideTolerance * absV(exact));
+            holds = holds && glide.holds(cubic, exact, glideTolerance);
         });
         if (! holds)
             return false;
 
         for (int i = 0; i < runLength; i += 4)
         {
-            const Double4 u = (Double4 { 0.0, 1.0, 2.0, 3.0 } + (double) i) / 21.0;
+            const Double4 u = glide.u(i);
             cubics.map([u](const CubicThroughFour& cubic) { return cubic.at(u); }).storeFour(run, i);
         }
         cutoff = nodeCutoffs[3];
@@ -263,8 +249,7 @@ private:
         return { g, e, eg, sn * m * overD, scale * e, scale * eg, 2.0 * g, cs * m * overD };
     }
 
-    double glideSlide = -1.0;          // the slide the powers below belong to
-    Double4 nodePowers {}, checkPowers {}; // (1 - slide)^(k + 1) at the nodes and the checks
+    GlideRun glide;
 
     double restingCutoff = std::numeric_limits<double>::quiet_NaN();
     double restingResonance = std::numeric_limits<double>::quiet_NaN();

@@ -8,9 +8,10 @@
 // Speed: while the controls move, targets, smoothing (FourStepSmoother) and coefficients of a
 // run of samples are worked out ahead of the biquad, four samples at a time with one division
 // (expV for the decibels and sinCosV, both within 3e-16 of the library); resting controls reuse
-// one set. The output tanh runs as a pass of its own (tanhV, within 1e-15). Against the plain
-// formulas with pow, sin, cos and tanh the output stays within 6e-12 (measured over 10 s of loud
-// noise with X and Y swept and a stretch at the largest boost, at 44.1 and 96 kHz).
+// one set, and controls gliding to held targets read off cubics through a few exact sets
+// (fillGlide). The output tanh runs as a pass of its own (tanhV, within 1e-15). Against the plain
+// formulas with pow, sin, cos and tanh the output stays within 1.3e-11 (measured over 10 s of
+// loud noise with X and Y swept and a stretch at the largest boost, at 44.1 and 96 kHz).
 
 #include "dsp/KernelRuntime.h"
 #include "dsp/SimdMath.h"
@@ -89,6 +90,7 @@ struct EqState : KernelState
     [[gnu::always_inline]] void run(const double* const* in, double* const* out, int n) noexcept
     {
         const double c = slideCoefficient(60.0, sr);
+        glide.prepare(c);
         // Histories in registers: the output pointers could alias the members.
         Double2 px1 = x1, px2 = x2, py1 = y1, py2 = y2;
         Run coefficients;
@@ -132,7 +134,7 @@ struct EqState : KernelState
     }
 
 private:
-    static constexpr int runLength = 64;
+    static constexpr int runLength = GlideRun::length;
 
     /** Per-sample coefficients of a run; a1 equals b1. */
     struct Run
@@ -144,6 +146,18 @@ private:
     struct Coefficients
     {
         V b0, b1, b2, a2;
+
+        template <class F>
+        [[gnu::always_inline]] auto map(F f) const noexcept -> Coefficients<decltype(f(b0))>
+        {
+            return { f(b0), f(b1), f(b2), f(a2) };
+        }
+
+        template <class W, class F>
+        [[gnu::always_inline]] void forEachWith(const Coefficients<W>& other, F f) const noexcept
+        {
+            f(b0, other.b0), f(b1, other.b1), f(b2, other.b2), f(a2, other.a2);
+        }
     };
 
     template <class V>
@@ -196,6 +210,8 @@ private:
                 }
                 return;
             }
+            if (n == runLength && fillGlide(run, t.frequency[0], t.quality[0], t.gain[0]))
+                return;
         }
 
         // Four samples a step, the samples in the lanes; the run's last four padded.
@@ -230,6 +246,49 @@ private:
         gain = gains[0];
         restingFrequency = std::numeric_limits<double>::quiet_NaN();
     }
+
+    // While the controls glide to held targets, a run's coefficients come from cubics through
+    // exact sets (GlideRun) when they agree with exact sets at the checks (relative 1e-13) and the
+    // run stays on one side of Nyquist, away from the transparent reset state.
+    static constexpr double glideTolerance = 1e-13;
+
+    /** Coefficients of a whole run gliding to held targets; false (nothing changed) when the
+        cubics do not hold. */
+    [[gnu::always_inline]] bool fillGlide(Run& run, double f, double q, double g) noexcept
+    {
+        const Double4 fs = glide.atNodes(frequency, f), qs = glide.atNodes(quality, q), gs = glide.atNodes(gain, g);
+        const double nyquist = 0.5 * sr;
+        if ((fs[0] < nyquist) != (fs[3] < nyquist) || ! allLanes(qs * gs > 0.0))
+            return false;
+
+        const Coefficients<Double4> nodes = coefficients(fs, qs, gs);
+        const Coefficients<Double4> checks
+            = coefficients(glide.atChecks(frequency, f), glide.atChecks(quality, q), glide.atChecks(gain, g));
+        const Coefficients<CubicThroughFour> cubics = nodes.map([](Double4 v) { return CubicThroughFour(v); });
+        bool holds = true;
+        cubics.forEachWith(checks, [&](const CubicThroughFour& cubic, Double4 exact) {
+            holds = holds && glide.holds(cubic, exact, glideTolerance);
+        });
+        if (! holds)
+            return false;
+
+        for (int i = 0; i < runLength; i += 4)
+        {
+            const Double4 u = glide.u(i);
+            const Coefficients<Double4> k = cubics.map([u](const CubicThroughFour& cubic) { return cubic.at(u); });
+            storeV(k.b0, run.b0 + i);
+            storeV(k.b1, run.b1 + i);
+            storeV(k.b2, run.b2 + i);
+            storeV(k.a2, run.a2 + i);
+        }
+        frequency = fs[3];
+        quality = qs[3];
+        gain = gs[3];
+        restingFrequency = std::numeric_limits<double>::quiet_NaN();
+        return true;
+    }
+
+    GlideRun glide;
 
     // Coefficients of resting controls, redone only when they come to rest elsewhere.
     double restingFrequency = std::numeric_limits<double>::quiet_NaN();

@@ -68,7 +68,7 @@ TEST(ResonantFilters, XSetsTheCutoffAndYTheQTamedAtLowCutoffs)
         const auto& controls = filter.getState().controls;
         EXPECT_NEAR(controls.cutoff, c.cutoff, 1e-6 * c.cutoff) << c.x << "," << c.y;
         const auto k = controls.current();
-        EXPECT_NEAR(2.0 / (k.eh[0] / k.e[0] - k.g[0]), c.q, 1e-6 * c.q) << c.x << "," << c.y;
+        EXPECT_NEAR(2.0 / (k.eh[0] / k.e[0] - 0.5 * k.twoG[0]), c.q, 1e-6 * c.q) << c.x << "," << c.y;
     }
 }
 
@@ -81,7 +81,7 @@ TEST(ResonantFilters, EveryCoreStartsAtRestAfterAReset)
     processEffect(probe, one, 0.5f, 0.5f);
     const double g60 = std::tan(juce::MathConstants<double>::pi * 60.0 / rate);
     const auto k = probe.getState().controls.current();
-    EXPECT_NEAR(k.g[0], g60, 1e-12 * g60);
+    EXPECT_NEAR(0.5 * k.twoG[0], g60, 1e-12 * g60);
     const double e = k.e[0];
 
     // A step of 0.5 into cores at rest, after noise and a reset: the high-pass passes it whole

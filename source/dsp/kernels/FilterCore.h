@@ -122,7 +122,7 @@ struct Controls
     template <class V>
     struct Set
     {
-        V g, e, eg, egh, alpha, beta, twoG, eh; // eh / e = h = k + g
+        V e, eg, egh, alpha, beta, twoG, eh; // eh / e = h = k + g
 
         [[gnu::always_inline]] void store(Run& run, int i, int lane) const noexcept
         {
@@ -137,16 +137,16 @@ struct Controls
 
         /** The set of f applied to each coefficient. */
         template <class F>
-        [[gnu::always_inline]] auto map(F f) const noexcept -> Set<decltype(f(g))>
+        [[gnu::always_inline]] auto map(F f) const noexcept -> Set<decltype(f(e))>
         {
-            return { f(g), f(e), f(eg), f(egh), f(alpha), f(beta), f(twoG), f(eh) };
+            return { f(e), f(eg), f(egh), f(alpha), f(beta), f(twoG), f(eh) };
         }
 
         /** f on each coefficient beside its counterpart in other. */
         template <class W, class F>
         [[gnu::always_inline]] void forEachWith(const Set<W>& other, F f) const noexcept
         {
-            f(g, other.g), f(e, other.e), f(eg, other.eg), f(egh, other.egh);
+            f(e, other.e), f(eg, other.eg), f(egh, other.egh);
             f(alpha, other.alpha), f(beta, other.beta), f(twoG, other.twoG), f(eh, other.eh);
         }
 
@@ -246,7 +246,7 @@ private:
         const V m = 2.0 * cs + sn * q; // h q cos
         const V eg = cs * sn * q * overD;
         constexpr double scale = 128.0 * drive;
-        return { g, e, eg, sn * m * overD, scale * e, scale * eg, 2.0 * g, cs * m * overD };
+        return { e, eg, sn * m * overD, scale * e, scale * eg, 2.0 * g, cs * m * overD };
     }
 
     GlideRun glide;

@@ -627,12 +627,20 @@ struct HeldGlide
     /** The distances of the next four values from a target, starting from the state y. */
     [[gnu::always_inline]] Double4 start(double y, double x) const noexcept { return (y - x) * powers; }
 
-    /** The next four values towards x; distance moves on by four steps. */
-    [[gnu::always_inline]] Double4 next(double x, Double4& distance) const noexcept
+    /** Whether values between y and x can come near 0, where smooth() flushes denormals: only a
+        glide to or from (next to) 0 does, and only such a glide needs the flush. */
+    static bool needsFlush(double y, double x) noexcept
     {
-        const Double4 values = flushDenormalV(x + distance);
+        constexpr double smallest = 0x1p-1021;
+        return ! ((y >= smallest && x >= smallest) || (y <= -smallest && x <= -smallest));
+    }
+
+    /** The next four values towards x; distance moves on by four steps. */
+    [[gnu::always_inline]] Double4 next(double x, Double4& distance, bool flush = true) const noexcept
+    {
+        const Double4 values = x + distance;
         distance *= step;
-        return values;
+        return flush ? flushDenormalV(values) : values;
     }
 };
 

@@ -24,9 +24,12 @@ QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* ou
     const double* inR = in[1];
     const double* x = in[2];
     const double* y = in[3];
+    double* const outL = out[0];
+    double* const outR = out[1];
 
     // Both smoothers resting on constant targets: the gains are the same for every sample.
-    if (n > 0 && isConstant(x, n) && isConstant(y, n) && smooth(pan, x[0], c) == pan && smooth(level, y[0], c) == level)
+    const bool held = n > 0 && isConstant(x, n) && isConstant(y, n);
+    if (held && smooth(pan, x[0], c) == pan && smooth(level, y[0], c) == level)
     {
         if (level != amplitudeOf)
         {
@@ -37,31 +40,32 @@ QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* ou
         const double gR = pan > 0.5 ? 1.0 : 2.0 * pan;
         for (int i = 0; i < n; ++i)
         {
-            out[0][i] = inL[i] * gL * amplitude;
-            out[1][i] = inR[i] * gR * amplitude;
+            outL[i] = inL[i] * gL * amplitude;
+            outR[i] = inR[i] * gR * amplitude;
         }
         return;
     }
 
     int i = 0;
-    if (isConstant(x, n) && isConstant(y, n))
+    if (held)
     {
         // Gliding to held targets (after a reset, or a control change): four samples a step,
         // the same values as smooth() to rounding, so a start-up costs little more than a rest.
         const HeldGlide glide(c);
         const double panTarget = x[0], levelTarget = y[0];
         Double4 panDistance = glide.start(pan, panTarget), levelDistance = glide.start(level, levelTarget);
+        const bool flush = HeldGlide::needsFlush(pan, panTarget) || HeldGlide::needsFlush(level, levelTarget);
         Double4 p {}, l {};
         for (; i + 4 <= n; i += 4)
         {
-            p = glide.next(panTarget, panDistance);
-            l = glide.next(levelTarget, levelDistance);
+            p = glide.next(panTarget, panDistance, flush);
+            l = glide.next(levelTarget, levelDistance, flush);
             const Double4 a = 1.5 * l * sqrtV(l); // curve(level, 0, 1.5, 1.5); level stays in 0..1
             const MaskOf<Double4> right = p > 0.5;
             const Double4 gL = selectV<Double4>(right, 2.0 * (1.0 - p), Double4 {} + 1.0);
             const Double4 gR = selectV<Double4>(right, Double4 {} + 1.0, 2.0 * p);
-            storeV(loadV<Double4>(inL + i) * gL * a, out[0] + i);
-            storeV(loadV<Double4>(inR + i) * gR * a, out[1] + i);
+            storeV(loadV<Double4>(inL + i) * gL * a, outL + i);
+            storeV(loadV<Double4>(inR + i) * gR * a, outR + i);
         }
         if (i > 0)
         {
@@ -83,8 +87,8 @@ QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* ou
 
         const double gL = pan > 0.5 ? 2.0 * (1.0 - pan) : 1.0;
         const double gR = pan > 0.5 ? 1.0 : 2.0 * pan;
-        out[0][i] = inL[i] * gL * amplitude;
-        out[1][i] = inR[i] * gR * amplitude;
+        outL[i] = inL[i] * gL * amplitude;
+        outR[i] = inR[i] * gR * amplitude;
     }
 }
 

@@ -71,6 +71,16 @@ namespace
         return detail::sineOf(q);
     }
 
+    /** cosPair on four lanes (the same values). */
+    [[gnu::always_inline]] inline Double4 cosQuad(Double4 t) noexcept
+    {
+        if (! detail::reducibleV(t))
+            return Double4 { std::cos(t[0]), std::cos(t[1]), std::cos(t[2]), std::cos(t[3]) };
+        auto q = detail::reduce(t);
+        q.k += Mask4 { 1, 1, 1, 1 };
+        return detail::sineOf(q);
+    }
+
     /** The resonators of harmonics 1..4 (index 0) and 5..8 (index 1): pole radius r, r^2,
         1 - r and a = 2 r cos(k theta). */
     struct Poles
@@ -310,8 +320,8 @@ QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* ou
         }
         else
         {
-            // r1 = exp(exponent) four at a time; lanes past m must be numbers.
-            double angle[chunkLength], exponent[chunkLength] {};
+            // r1 and c1 four at a time: the lanes past m must be numbers.
+            double angle[chunkLength] {}, exponent[chunkLength] {};
             if (controlsHeld)
             {
                 // Held X and Y (a glide after a reset, or a block of a moving control): the
@@ -353,13 +363,9 @@ QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* ou
                     angle[i] = fundamental * omega;
                 }
             for (int i = 0; i < m; i += 4)
-                store4(k.r1 + i, expV(load4(exponent + i)));
-            for (int i = 0; i < m; i += 2)
             {
-                const Double2 cosine = cosPair(Double2 { angle[i], i + 1 < m ? angle[i + 1] : 0.0 });
-                k.c1[i] = cosine[0];
-                if (i + 1 < m)
-                    k.c1[i + 1] = cosine[1];
+                store4(k.r1 + i, expV(load4(exponent + i)));
+                store4(k.c1 + i, cosQuad(load4(angle + i)));
             }
         }
 

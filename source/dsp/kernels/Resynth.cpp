@@ -331,17 +331,24 @@ QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* ou
                     glide = Runs::HeldGlide<chunkLength>(c);
                     glideCoefficient = c;
                 }
-                double tones[chunkLength], fundamentals[chunkLength], bases[chunkLength];
+                double tones[chunkLength] {}, fundamentals[chunkLength] {}, bases[chunkLength] {};
                 glide.run(tone, x[0], tones, m);
                 glide.run(fundamental, target, fundamentals, m);
                 glide.run(baseDelay, delayTarget, bases, m);
-                for (int i = 0; i < m; ++i)
+                // As the moving loop below, four at a time (clampValue and safeDivide as selects).
+                for (int i = 0; i < m; i += 4)
                 {
-                    const double h = 1.0 - tones[i];
-                    k.base[i] = clampValue(bases[i], 1.0, 50000.0);
-                    k.drive[i] = 8.0 * h + 2.0;
-                    exponent[i] = -safeDivide(fundamentals[i], 89.0 * h + 10.0) * omega;
-                    angle[i] = fundamentals[i] * omega;
+                    const Double4 h = 1.0 - load4(tones + i);
+                    const Double4 b = load4(bases + i);
+                    store4(k.base + i, selectV<Double4>(b <= 1.0, splat4(1.0),
+                                                        selectV<Double4>(b > 50000.0, splat4(50000.0), b)));
+                    store4(k.drive + i, 8.0 * h + 2.0);
+                    const Double4 f = load4(fundamentals + i);
+                    const Double4 divisor = 89.0 * h + 10.0;
+                    const Mask4 zero = divisor == 0.0;
+                    const Double4 ratio = f / selectV<Double4>(zero, splat4(1.0), divisor);
+                    store4(exponent + i, -selectV<Double4>(zero, Double4 {}, ratio) * omega);
+                    store4(angle + i, f * omega);
                 }
             }
             else

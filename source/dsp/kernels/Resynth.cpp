@@ -71,6 +71,14 @@ namespace
         return detail::sineOf(q);
     }
 
+    /** Zeros after the first m values up to the next multiple of four: passes that read four
+        at a time must find numbers there. */
+    [[gnu::always_inline]] inline void zeroToFour(double* v, int m) noexcept
+    {
+        for (int i = m; (i & 3) != 0; ++i)
+            v[i] = 0.0;
+    }
+
     /** cosPair on four lanes (the same values). */
     [[gnu::always_inline]] inline Double4 cosQuad(Double4 t) noexcept
     {
@@ -199,10 +207,11 @@ namespace
                 continue;
             }
 
-            for (int h = 0; h < numHarmonics; ++h)
-                if (k.held)
+            if (k.held)
+                for (int h = 0; h < numHarmonics; ++h)
                     line.readLinearRun((h + 1) * k.base[0], taps[h] + done, len);
-                else
+            else
+                for (int h = 0; h < numHarmonics; ++h)
                     readRun(line, (double) (h + 1), k.base + done, taps[h] + done, len);
             line.writeRun(mono + done, len);
             done += len;
@@ -321,7 +330,7 @@ QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* ou
         else
         {
             // r1 and c1 four at a time: the lanes past m must be numbers.
-            double angle[chunkLength] {}, exponent[chunkLength] {};
+            double angle[chunkLength], exponent[chunkLength];
             if (controlsHeld)
             {
                 // Held X and Y (a glide after a reset, or a block of a moving control): the
@@ -331,10 +340,12 @@ QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* ou
                     glide = Runs::HeldGlide<chunkLength>(c);
                     glideCoefficient = c;
                 }
-                double tones[chunkLength] {}, fundamentals[chunkLength] {}, bases[chunkLength] {};
+                double tones[chunkLength], fundamentals[chunkLength], bases[chunkLength];
                 glide.run(tone, x[0], tones, m);
                 glide.run(fundamental, target, fundamentals, m);
                 glide.run(baseDelay, delayTarget, bases, m);
+                for (double* v : { tones, fundamentals, bases })
+                    zeroToFour(v, m);
                 // As the moving loop below, four at a time (clampValue and safeDivide as selects).
                 for (int i = 0; i < m; i += 4)
                 {
@@ -369,6 +380,8 @@ QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* ou
                     exponent[i] = -safeDivide(fundamental, 89.0 * h + 10.0) * omega;
                     angle[i] = fundamental * omega;
                 }
+            zeroToFour(exponent, m);
+            zeroToFour(angle, m);
             for (int i = 0; i < m; i += 4)
             {
                 store4(k.r1 + i, expV(load4(exponent + i)));

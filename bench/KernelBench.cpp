@@ -60,6 +60,61 @@ void BM_EffectProcessorAlone(benchmark::State& state)
 }
 BENCHMARK(BM_EffectProcessorAlone)->DenseRange(1, Quorvane::numEffectTypes - 1, 1)->ArgName("type");
 
+/** One effect processor alone over 4 s after a reset: from the reset itself (settled 0), while
+    the smoothed controls glide from their reset values, or after 8 s untimed (settled 1), to
+    compare with. Static holds X = Y = 0.5; moving steps them every block as BM_Effect's moving
+    mode does. Memory resident and denormals flushed, as in a prepared processor. */
+void BM_EffectProcessorStart(benchmark::State& state)
+{
+    const bool moving = state.range(1) != 0;
+    const bool settled = state.range(2) != 0;
+    auto effect = Quorvane::createEffectProcessor((int) state.range(0));
+    auto controls = makeControls(0.5f, 0.5f);
+    constexpr int noiseLength = 1 << 16;
+    const auto noise = makeNoise(noiseLength + blockSize);
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    const int blocks = (int) (4.0 * rate) / blockSize;
+    int offset = 0;
+    double phase = 0.0;
+
+    const auto render = [&] {
+        const juce::ScopedNoDenormals noDenormals; // as the processor runs its effects
+        for (int c = 0; c < 2; ++c)
+            buffer.copyFrom(c, 0, noise, c, offset, blockSize);
+        offset = (offset + blockSize) % noiseLength;
+        if (moving)
+        {
+            phase += blockSize / rate;
+            juce::FloatVectorOperations::fill(controls.getWritePointer(0), 0.5f + 0.45f * (float) std::sin(phase * 1.3),
+                                              blockSize);
+            juce::FloatVectorOperations::fill(controls.getWritePointer(1), 0.5f + 0.45f * (float) std::sin(phase * 0.7),
+                                              blockSize);
+        }
+        effect->process(buffer, controls, nullptr);
+        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+    };
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        effect->reset(rate, blockSize);
+        effect->makeResident(); // as a prepared processor has its lines
+        offset = 0;
+        phase = 0.0;
+        if (settled)
+            for (int b = 0; b < 2 * blocks; ++b)
+                render();
+        state.ResumeTiming();
+        for (int b = 0; b < blocks; ++b)
+            render();
+    }
+    state.SetLabel(moving ? "moving" : "static");
+    setNsPerSample(state, (double) blocks * blockSize);
+}
+BENCHMARK(BM_EffectProcessorStart)
+    ->ArgsProduct({ { Quorvane::pingPong, Quorvane::botDelay, Quorvane::spectre }, { 0, 1 }, { 0, 1 } })
+    ->ArgNames({ "type", "moving", "settled" })->UseRealTime();
+
 // 30 s of audio at 48 kHz in blocks of 512.
 constexpr int tailBlocks = (int) (30.0 * rate) / blockSize;
 

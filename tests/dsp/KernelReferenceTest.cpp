@@ -242,6 +242,23 @@ testing_support::KernelSignals makeSignals(int n, double rate)
     return s;
 }
 
+/** Noise at 0.9 with X and Y held from the reset on at (x, y): the smoothers glide from their
+    reset values while the controls stay put, as when an effect is loaded. */
+testing_support::KernelSignals makeHeldSignals(int n, double x, double y)
+{
+    testing_support::KernelSignals s(n);
+    std::mt19937_64 rng(13);
+    std::uniform_real_distribution<double> noise(-0.9, 0.9);
+    for (size_t k = 0; k < (size_t) n; ++k)
+    {
+        s.l[k] = noise(rng);
+        s.r[k] = noise(rng);
+        s.x[k] = x;
+        s.y[k] = y;
+    }
+    return s;
+}
+
 /** The fast kernel in blocks of an odd size (its runs straddle the block ends) against its plain
     evaluation over the whole signal: the largest output difference. */
 template <class Fast, class Plain>
@@ -259,8 +276,10 @@ double largestDifference(const testing_support::KernelSignals& in, double rate)
     return std::max(testing_support::maxDifference(a.l, b.l), testing_support::maxDifference(a.r, b.r));
 }
 
-// 10 s at both rates. The fast kernels may approximate tanh and regroup their recursions within
-// 1e-6 of full scale; PITCHA has no approximation, only fused multiply-adds.
+// 10 s at both rates, of swept and stepped controls, and of controls held from the reset at the
+// most feedback of each kernel (BOT DELAY's at (0, 1), the others' at (1, 1)). The fast kernels
+// may approximate tanh and regroup their recursions within 1e-6 of full scale; PITCHA has no
+// approximation, only fused multiply-adds.
 TEST(KernelReference, FastKernelsMatchPlainEvaluation)
 {
     struct Case
@@ -268,19 +287,25 @@ TEST(KernelReference, FastKernelsMatchPlainEvaluation)
         const char* name;
         double (*run)(const testing_support::KernelSignals&, double);
         double tolerance;
+        double heldX = 1.0, heldY = 1.0;
     };
     const Case cases[] = {
         { "METALIZER", &largestDifference<DampMetal::State, PlainMetalizer>, 1e-6 },
         { "CHORE", &largestDifference<Chore::State, PlainChore>, 1e-6 },
         { "PHASED", &largestDifference<Phased::State, PlainPhased>, 1e-6 },
-        { "BOT DELAY", &largestDifference<BotDelay::State, PlainBotDelay>, 1e-6 },
+        { "BOT DELAY", &largestDifference<BotDelay::State, PlainBotDelay>, 1e-8, 0.0, 1.0 },
         { "PITCHA", &largestDifference<Pitcha::State, PlainPitcha>, 1e-9 },
     };
     for (const double rate : { 44100.0, 96000.0 })
     {
-        const auto signals = makeSignals((int) (10 * rate), rate);
+        const int n = (int) (10 * rate);
+        const auto signals = makeSignals(n, rate);
         for (const auto& c : cases)
+        {
             EXPECT_LT(c.run(signals, rate), c.tolerance) << c.name << " at " << rate << " Hz";
+            EXPECT_LT(c.run(makeHeldSignals(n, c.heldX, c.heldY), rate), c.tolerance)
+                << c.name << " held from the reset at " << rate << " Hz";
+        }
     }
 }
 

@@ -52,42 +52,67 @@ KernelOutput plainSpectre(const KernelSignals& in, double rate)
     return out;
 }
 
+/** 10 s of noise in; X and Y as the signal of a case makes them at time t, with the block's
+    first sample's time as held. */
+KernelSignals spectreSignals(double rate, int blockSize, double (*x)(double t, double held),
+                             double (*y)(double t, double held))
+{
+    KernelSignals in((int) (10.0 * rate));
+    juce::Random random(5);
+    for (int i = 0; i < in.size(); ++i)
+    {
+        const auto k = (size_t) i;
+        const double t = i / rate, held = (i / blockSize) * blockSize / rate;
+        in.l[k] = 2.0 * random.nextDouble() - 1.0;
+        in.r[k] = 0.5 * std::sin(i * 0.02);
+        in.x[k] = x(t, held);
+        in.y[k] = y(t, held);
+    }
+    return in;
+}
+
 TEST(Spectre, MatchesThePlainPerSampleFormulation)
 {
-    // 10 s of noise: both controls swept, then the narrowest bands (X = 0) held (where the kernel
-    // reads its taps a chunk at a time), then the base delay swept down to 1 ms and held there
-    // while X moves (taps shorter than a chunk). Odd blocks leave chunks of every length.
+    // Swept: both controls swept, then the narrowest bands (X = 0) held (where the kernel reads
+    // its taps a chunk at a time), then the base delay swept down to 1 ms and held there while X
+    // moves (taps shorter than a chunk). Held from the reset: the narrowest bands and a long
+    // base delay while the smoothers glide from their reset values. Stepped: X and Y held over
+    // each block and jumping between blocks. Odd blocks leave chunks of every length.
+    using Signal = double (*)(double, double);
+    const Signal sweptX = [](double t, double) {
+        return t < 4.0 ? 0.5 - 0.5 * std::cos(1.9 * t) : (t < 8.0 ? 0.0 : 0.1 - 0.1 * std::cos(3.0 * (t - 8.0)));
+    };
+    const Signal sweptY = [](double t, double) {
+        return t < 4.0 ? 0.5 + 0.5 * std::sin(1.3 * t) : (t < 6.0 ? 0.3 : (t < 7.0 ? 0.3 * (7.0 - t) : 0.0));
+    };
+    const Signal zero = [](double, double) { return 0.0; };
+    const Signal long_ = [](double, double) { return 0.8; };
+    const Signal steppedX = [](double, double held) { return 0.5 - 0.5 * std::cos(2.3 * held); };
+    const Signal steppedY = [](double, double held) { return 0.5 + 0.5 * std::sin(1.7 * held); };
     struct Case
     {
+        const char* name;
         double rate;
         int blockSize;
+        Signal x, y;
     };
-    for (const auto [rate, blockSize] : { Case { 44100.0, 512 }, Case { 96000.0, 512 }, Case { 22050.0, 37 } })
+    const Case cases[] = {
+        { "swept", 44100.0, 512, sweptX, sweptY },
+        { "swept", 96000.0, 512, sweptX, sweptY },
+        { "swept", 22050.0, 37, sweptX, sweptY },
+        { "held from the reset", 44100.0, 512, zero, long_ },
+        { "held from the reset", 96000.0, 512, zero, long_ },
+        { "stepped", 44100.0, 512, steppedX, steppedY },
+        { "stepped", 96000.0, 100, steppedX, steppedY },
+    };
+    for (const auto& c : cases)
     {
-        KernelSignals in((int) (10.0 * rate));
-        juce::Random random(5);
-        for (int i = 0; i < in.size(); ++i)
-        {
-            const auto k = (size_t) i;
-            const double t = i / rate;
-            in.l[k] = 2.0 * random.nextDouble() - 1.0;
-            in.r[k] = 0.5 * std::sin(i * 0.02);
-            if (t < 4.0)
-            {
-                in.x[k] = 0.5 - 0.5 * std::cos(1.9 * t);
-                in.y[k] = 0.5 + 0.5 * std::sin(1.3 * t);
-            }
-            else
-            {
-                in.x[k] = t < 8.0 ? 0.0 : 0.1 - 0.1 * std::cos(3.0 * (t - 8.0));
-                in.y[k] = t < 6.0 ? 0.3 : (t < 7.0 ? 0.3 * (7.0 - t) : 0.0);
-            }
-        }
+        const auto in = spectreSignals(c.rate, c.blockSize, c.x, c.y);
         Quorvane::Resynth::State spectre;
-        resetKernel(spectre, rate);
-        const auto out = runKernel(spectre, in, blockSize);
-        const auto plain = plainSpectre(in, rate);
-        EXPECT_LT(maxDifference(out.l, plain.l), 1e-9) << rate;
+        resetKernel(spectre, c.rate);
+        const auto out = runKernel(spectre, in, c.blockSize);
+        const auto plain = plainSpectre(in, c.rate);
+        EXPECT_LT(maxDifference(out.l, plain.l), 1e-9) << c.name << " at " << c.rate;
         EXPECT_EQ(out.l, out.r);
     }
 }

@@ -121,6 +121,23 @@ KernelSignals makeSignals(double rate, int blockSize)
     return s;
 }
 
+/** 10 s of noise with X and Y held from the reset on, Y at its most feedback: the smoothers
+    glide from their reset values while the controls stay put, as when an effect is loaded. */
+KernelSignals makeHeldSignals(double rate, int)
+{
+    KernelSignals s((int) (10.0 * rate));
+    std::mt19937_64 rng(11);
+    std::uniform_real_distribution<double> noise(-0.9, 0.9);
+    for (size_t k = 0; k < s.l.size(); ++k)
+    {
+        s.l[k] = noise(rng);
+        s.r[k] = noise(rng);
+        s.x[k] = 0.5;
+        s.y[k] = 1.0;
+    }
+    return s;
+}
+
 template <class Fast, class Plain>
 double largestDifference(const KernelSignals& in, double rate, double bpm, int blockSize)
 {
@@ -147,21 +164,26 @@ TEST(TempoKernelReference, RunsMatchPlainEvaluation)
         double (*run)(const KernelSignals&, double, double, int);
         double rate, bpm;
         int blockSize;
+        KernelSignals (*signals)(double, int) = &makeSignals;
     };
+    const auto pingPong = &largestDifference<PingPong::State, PlainPingPong>;
+    const auto drilla = &largestDifference<Drilla::State, PlainDrilla>;
     const Case cases[] = {
-        { "PING-PONG", &largestDifference<PingPong::State, PlainPingPong>, 44100.0, 120.0, 512 },
-        { "PING-PONG", &largestDifference<PingPong::State, PlainPingPong>, 96000.0, 120.0, 512 },
-        { "PING-PONG", &largestDifference<PingPong::State, PlainPingPong>, 44100.0, 999.0, 100 },
-        { "PING-PONG", &largestDifference<PingPong::State, PlainPingPong>, 48000.0, 133.0, 512 },
-        { "DRILLA", &largestDifference<Drilla::State, PlainDrilla>, 44100.0, 120.0, 512 },
-        { "DRILLA", &largestDifference<Drilla::State, PlainDrilla>, 96000.0, 120.0, 512 },
-        { "DRILLA", &largestDifference<Drilla::State, PlainDrilla>, 44100.0, 999.0, 100 },
-        { "DRILLA", &largestDifference<Drilla::State, PlainDrilla>, 48000.0, 133.0, 512 },
+        { "PING-PONG", pingPong, 44100.0, 120.0, 512 },
+        { "PING-PONG", pingPong, 96000.0, 120.0, 512 },
+        { "PING-PONG", pingPong, 44100.0, 999.0, 100 },
+        { "PING-PONG", pingPong, 48000.0, 133.0, 512 },
+        { "PING-PONG held", pingPong, 44100.0, 120.0, 512, &makeHeldSignals },
+        { "PING-PONG held", pingPong, 96000.0, 133.0, 512, &makeHeldSignals },
+        { "DRILLA", drilla, 44100.0, 120.0, 512 },
+        { "DRILLA", drilla, 96000.0, 120.0, 512 },
+        { "DRILLA", drilla, 44100.0, 999.0, 100 },
+        { "DRILLA", drilla, 48000.0, 133.0, 512 },
     };
-    // Fused multiply-adds on AVX2 machines round differently; PING-PONG's feedback carries that
-    // around for seconds, to about 1e-10.
+    // Fused multiply-adds on AVX2 machines round differently, and PING-PONG's glides come from
+    // the smoothers' closed form; its feedback carries that around for seconds, to about 1e-9.
     for (const auto& c : cases)
-        EXPECT_LT(c.run(makeSignals(c.rate, c.blockSize), c.rate, c.bpm, c.blockSize), 1e-9)
+        EXPECT_LT(c.run(c.signals(c.rate, c.blockSize), c.rate, c.bpm, c.blockSize), 2e-9)
             << c.name << " at " << c.rate << " Hz, " << c.bpm << " BPM";
 }
 

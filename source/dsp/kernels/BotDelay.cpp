@@ -33,15 +33,30 @@ namespace
     // first and writes their share into the shifter lines before it reads those: each shifter
     // read then sees what the per-sample order would have written before it. The head gains of
     // a run are worked out four at a time, the tanh too (tanh4, within 4e-16 of the library's).
-    // Against the plain formula the output stays within 1e-9 over 10 s of noise at the most
-    // feedback, from fused multiply-adds in the smoothers and the heads. Runs whose echo is
-    // shorter (the delay slides up from 0 after a reset) go sample by sample, as does the first
-    // run after a reset, when the shifter lines have never been written. With resting set, X and
-    // Y are constant over the block and the delay and window smoothers sit on their fixed points.
-    // Forced inline: only code inlined into process() gets its per-CPU clones.
-    template <bool resting>
-    [[gnu::always_inline]] inline void render(State& s, const StereoBlock& b, double c20, double c30, double beatMs)
+    // Against the plain formula the output stays within 1e-8 over 10 s of noise at the most
+    // feedback, from fused multiply-adds in the smoothers and the heads and the smoothers' closed
+    // form. Runs whose echo is shorter (the delay slides up from 0 after a reset) go sample by
+    // sample, as does the first run after a reset, when the shifter lines have never been
+    // written. Forced inline: only code inlined into process() gets its per-CPU clones.
+
+    /** How X and Y behave over a block: moving within it, held while the smoothers glide
+        towards what they select (their values then come from the closed form, four at a time,
+        instead of one smoothing step after another), or held with both smoothers resting on
+        their fixed points. */
+    enum class Controls
     {
+        moving,
+        held,
+        resting
+    };
+
+    using Glide = HeldGlide<runLength>;
+
+    template <Controls controls>
+    [[gnu::always_inline]] inline void render(State& s, const StereoBlock& b, double c20, double c30, double beatMs,
+                                              const Glide* delayGlide, const Glide* windowGlide)
+    {
+        constexpr bool moving = controls == Controls::moving;
         const double* x = b.x;
         const double* y = b.y;
 
@@ -55,8 +70,21 @@ namespace
         double depthOf = std::numeric_limits<double>::quiet_NaN();
         double feedback = 0.0, increment = 0.0, windowTarget = 0.0;
         bool zeroInterval = true;
+        const auto select = [&](double depth) __attribute__((always_inline)) {
+            if (depth == depthOf)
+                return;
+            depthOf = depth;
+            feedback = curve(depthOf, 0.3, 0.8, 1.2);
+            const double semitones = clampValue(curve(depthOf, 0.0, 24.0, 1.0), -48.0, 48.0);
+            const double ms = windowMs(depthOf);
+            increment = TwoHeadShifter::increment(semitones, ms, s.inverseRate);
+            windowTarget = ms * s.sr * 0.001;
+            zeroInterval = semitones == 0.0;
+        };
 
-        double delays[runLength], feedbacks[runLength], taps[runLength], secondTaps[runLength];
+        double delays[runLength], windows[runLength], feedbacks[runLength], taps[runLength], secondTaps[runLength];
+        if constexpr (! moving)
+            target = tempoDelaySamples(x[0], beatMs, s.sr);
         double echoLeft[runLength], echoRight[runLength];
         // Read four at a time up to len rounded up: what lies past len must be a number.
         double phases[runLength] {}, secondPhases[runLength] {};
@@ -72,10 +100,16 @@ namespace
             const double* inLeft = b.left + start;
             const double* inRight = b.right + start;
 
+            if constexpr (controls == Controls::held)
+            {
+                select(y[start]);
+                delayGlide->run(delayTime, target, delays, len);
+                windowGlide->run(heads.window, windowTarget, windows, len);
+            }
             for (int k = 0; k < len; ++k)
             {
                 const int i = start + k;
-                if constexpr (! resting)
+                if constexpr (moving)
                 {
                     if (x[i] != delayOf)
                     {
@@ -84,28 +118,21 @@ namespace
                     }
                     delayTime = smooth(delayTime, target, c20);
                 }
-                delays[k] = delayTime;
+                if constexpr (! (controls == Controls::held))
+                    delays[k] = delayTime;
 
-                if (y[i] != depthOf)
-                {
-                    depthOf = y[i];
-                    feedback = curve(depthOf, 0.3, 0.8, 1.2);
-                    const double semitones = clampValue(curve(depthOf, 0.0, 24.0, 1.0), -48.0, 48.0);
-                    const double ms = windowMs(depthOf);
-                    increment = TwoHeadShifter::increment(semitones, ms, s.inverseRate);
-                    windowTarget = ms * s.sr * 0.001;
-                    zeroInterval = semitones == 0.0;
-                }
+                select(y[i]);
                 feedbacks[k] = feedback;
 
-                if constexpr (! resting)
+                if constexpr (moving)
                     heads.glideWindow(windowTarget, c30);
+                const double window = controls == Controls::held ? windows[k] : heads.window;
                 const double phase = heads.advance(increment);
                 const double second = TwoHeadShifter::secondPhase(phase);
                 phases[k] = phase;
                 secondPhases[k] = second;
-                taps[k] = phase * heads.window;
-                secondTaps[k] = zeroInterval ? taps[k] : second * heads.window;
+                taps[k] = phase * window;
+                secondTaps[k] = zeroInterval ? taps[k] : second * window;
             }
 
             const bool fresh = s.leftShifterLine.reader == s.leftShifterLine.writer;
@@ -185,12 +212,16 @@ QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* ou
     const double* x = block.x;
     const double* y = block.y;
 
-    if (block.controlsConstant()
-        && smooth(delayTime, tempoDelaySamples(x[0], beatMs, sr), c20) == delayTime
-        && smooth(shifter.window, windowMs(y[0]) * sr * 0.001, c30) == shifter.window)
-        render<true>(*this, block, c20, c30, beatMs);
+    if (! block.controlsConstant())
+        render<Controls::moving>(*this, block, c20, c30, beatMs, nullptr, nullptr);
+    else if (isSettled(delayTime, tempoDelaySamples(x[0], beatMs, sr), c20)
+             && isSettled(shifter.window, windowMs(y[0]) * sr * 0.001, c30))
+        render<Controls::resting>(*this, block, c20, c30, beatMs, nullptr, nullptr);
     else
-        render<false>(*this, block, c20, c30, beatMs);
+    {
+        const Glide delayGlide(c20), windowGlide(c30);
+        render<Controls::held>(*this, block, c20, c30, beatMs, &delayGlide, &windowGlide);
+    }
 }
 
 } // namespace Quorvane::BotDelay

@@ -3,8 +3,10 @@
 #include "dsp/HotLoop.h"
 
 #include "dsp/StereoPair.h"
+#include "dsp/kernels/RunMath.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace Quorvane::PingPong
@@ -24,9 +26,10 @@ namespace
     // Runs: while the delay is longer than the run, every echo of the run was written before
     // it, so the run's echoes are read first as arrays, the feedback filters run on them, and
     // the run's line inputs are written at once. The values are those of the per-sample form;
-    // only fused multiply-adds round differently (within 2e-10 after 10 s at full feedback). Everything is inlined into each per-CPU build
-    // of process(): stepped by the base build and tested by the FMA build, the smoothers' fixed
-    // points would differ in the last bit and the block would never rest.
+    // only fused multiply-adds and the smoothers' closed form while X and Y are held round
+    // differently (within 1e-9 after 10 s at full feedback). Everything is inlined into each
+    // per-CPU build of process(): stepped by the base build and tested by the FMA build, the
+    // smoothers' fixed points would differ in the last bit and the block would never rest.
     constexpr int runLength = 64;
 
     /** The echoes readLinear(left, right, d[i]) returns at samples offset..offset + m - 1 from now
@@ -66,11 +69,25 @@ namespace
         }
     };
 
-    // With resting set, X and Y are constant over the block and both smoothers sit on their
-    // fixed points, so the depth and the delay time are the same for every sample.
-    template <bool resting>
-    [[gnu::always_inline]] inline void render(State& s, const StereoBlock& b, double c, double beatMs)
+    /** How X and Y behave over a block: moving within it, held while the smoothers glide
+        towards what they select, or held with both smoothers resting on their fixed points. */
+    enum class Controls
     {
+        moving,
+        held,
+        resting
+    };
+
+    using Glide = Runs::HeldGlide<runLength>;
+
+    // Resting: the depth and the delay time are the same for every sample. Held: their runs
+    // come from the smoothers' closed form (Runs::HeldGlide), so a glide, as after every reset,
+    // costs the resting path's loops plus the per-sample reads.
+    template <Controls controls>
+    [[gnu::always_inline]] inline void render(State& s, const StereoBlock& b, double c, double beatMs, const Glide* glide)
+    {
+        constexpr bool resting = controls == Controls::resting;
+        constexpr bool moving = controls == Controls::moving;
         const double* x = b.x;
         const double* y = b.y;
 
@@ -78,8 +95,16 @@ namespace
         Feedback filters { Double2 { s.l1, s.r1 }, Double2 { s.l2, s.r2 } };
         double targetOf = std::numeric_limits<double>::quiet_NaN();
         double target = 0.0;
+        if constexpr (! moving)
+            target = tempoDelaySamples(x[0], beatMs, s.sr);
 
-        const double wets[1] = { 0.5 * depth + 0.1 }, feedbacks[1] = { curve(depth, 0.3, 0.98, 1.0) };
+        double wets[runLength], feedbacks[runLength], delays[runLength];
+        double depths[runLength] {}; // read four at a time up to m rounded up
+        if constexpr (resting)
+        {
+            wets[0] = 0.5 * depth + 0.1;
+            feedbacks[0] = curve(depth, 0.3, 0.98, 1.0);
+        }
 
         for (int start = 0; start < b.n; start += runLength)
         {
@@ -89,7 +114,7 @@ namespace
             // shortest echo before it is worked out.
             double targets[runLength];
             double shortest = delayTime;
-            if constexpr (! resting)
+            if constexpr (moving)
                 for (int i = 0; i < m; ++i)
                 {
                     if (x[start + i] != targetOf)
@@ -100,22 +125,42 @@ namespace
                     targets[i] = target;
                     shortest = std::min(shortest, target);
                 }
+            if constexpr (controls == Controls::held)
+            {
+                shortest = std::min(shortest, target);
+                glide->run(depth, y[0], depths, m);
+                glide->run(delayTime, target, delays, m);
+                // curve(depth, 0.3, 0.98, 1.0) four at a time (a depth that is no finite number
+                // gives 0.3); the lanes past m are never used.
+                for (int i = 0; i < m; i += 4)
+                {
+                    using namespace Runs;
+                    const Double4 v = load4(depths + i);
+                    const Double4 finite = (Double4) ((Int4) v & (Int4) (abs4(v) < splat4(0x1p1023)));
+                    store4(wets + i, splat4(0.5) * v + splat4(0.1));
+                    store4(feedbacks + i, splat4(0.3) + splat4(0.98 - 0.3) * finite);
+                }
+            }
 
             if (! (shortest > m))
             {
                 // An echo shorter than the run: sample by sample, each read after the last write.
                 for (int i = 0; i < m; ++i)
                 {
-                    double wet = wets[0], feedback = feedbacks[0];
-                    if constexpr (! resting)
+                    double wet = wets[resting ? 0 : i], feedback = feedbacks[resting ? 0 : i];
+                    double d = delayTime;
+                    if constexpr (moving)
                     {
                         depth = smooth(depth, y[start + i], c);
                         wet = 0.5 * depth + 0.1;
                         feedback = curve(depth, 0.3, 0.98, 1.0);
                         delayTime = smooth(delayTime, targets[i], c);
+                        d = delayTime;
                     }
+                    if constexpr (controls == Controls::held)
+                        d = delays[i];
                     const Double2 input = b.input(start + i);
-                    const Double2 echo = readLinear(s.leftLine, s.rightLine, delayTime);
+                    const Double2 echo = readLinear(s.leftLine, s.rightLine, d);
                     writeAndAdvance(s.leftLine, s.rightLine, filters.step(echo, input, feedback));
                     b.output(start + i, input + (echo - input) * splat(wet));
                 }
@@ -138,6 +183,41 @@ namespace
                     toLeft[i] = line[0];
                     toRight[i] = line[1];
                     b.output(start + i, input + (echo - input) * splat(wets[0]));
+                }
+            }
+            else if constexpr (controls == Controls::held)
+            {
+                // The taps four at a time; each read then loads its two samples of both lines as
+                // pairs inside the filters' loop, whose chain leaves room for them.
+                const DelayHead& left = s.leftLine.head();
+                const DelayHead& right = s.rightLine.head();
+                int32_t index[runLength];
+                double fraction[runLength];
+                Runs::runTaps(left, delays, 1.0, index, fraction, m);
+                for (int i = 0; i < m; ++i)
+                {
+                    const int64_t j = index[i] & left.wrapMask;
+                    Double2 echo;
+                    if (__builtin_expect(j != left.wrapMask, 1))
+                    {
+                        Double2 l, r;
+                        std::memcpy(&l, left.memory + j, sizeof(l));
+                        std::memcpy(&r, right.memory + j, sizeof(r));
+                        const Double2 before = __builtin_shufflevector(l, r, 0, 2);
+                        const Double2 after = __builtin_shufflevector(l, r, 1, 3);
+                        echo = before + splat(fraction[i]) * (after - before);
+                    }
+                    else
+                    {
+                        const Double2 before { left.memory[j], right.memory[j] };
+                        const Double2 after { left.memory[0], right.memory[0] };
+                        echo = before + splat(fraction[i]) * (after - before);
+                    }
+                    const Double2 input = b.input(start + i);
+                    const Double2 line = filters.step(echo, input, feedbacks[i]);
+                    toLeft[i] = line[0];
+                    toRight[i] = line[1];
+                    b.output(start + i, input + (echo - input) * splat(wets[i]));
                 }
             }
             else
@@ -180,11 +260,15 @@ QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* ou
     const double* x = block.x;
     const double* y = block.y;
 
-    if (block.controlsConstant() && smooth(depth, y[0], c) == depth
-        && smooth(delayTime, tempoDelaySamples(x[0], beatMs, sr), c) == delayTime)
-        render<true>(*this, block, c, beatMs);
+    if (! block.controlsConstant())
+        render<Controls::moving>(*this, block, c, beatMs, nullptr);
+    else if (isSettled(depth, y[0], c) && isSettled(delayTime, tempoDelaySamples(x[0], beatMs, sr), c))
+        render<Controls::resting>(*this, block, c, beatMs, nullptr);
     else
-        render<false>(*this, block, c, beatMs);
+    {
+        const Glide glide(c);
+        render<Controls::held>(*this, block, c, beatMs, &glide);
+    }
 }
 
 } // namespace Quorvane::PingPong

@@ -3,6 +3,7 @@
 #include "dsp/HotLoop.h"
 
 #include "dsp/SimdMath.h"
+#include "dsp/kernels/RunMath.h"
 
 #include <algorithm>
 
@@ -20,10 +21,11 @@ namespace
 
     // The eight harmonics in two vectors of four: two 256-bit registers on AVX2 machines, four
     // 128-bit ones elsewhere. Everything here is inlined into process(), so that each per-CPU
-    // build gets its own copy. Approximations: the paired tanh and cos (SimdMath.h), cos(k theta)
-    // by recurrence, r^k by products, sums regrouped; against the plain per-sample formula over
-    // 10 s of swept noise at the narrowest bands the output stays within 3e-11 at 44.1 kHz and
-    // 3e-10 at 96 kHz.
+    // build gets its own copy. Approximations: the paired tanh and cos and the four-wide exp
+    // (SimdMath.h), cos(k theta) by recurrence, r^k by products, sums regrouped, and while X and
+    // Y are held over a chunk the smoothers' closed form (Runs::HeldGlide); against the plain
+    // per-sample formula over 10 s of swept, stepped or held noise at the narrowest bands the
+    // output stays within 5e-11 at 44.1 kHz and 4e-10 at 96 kHz.
     using Double4 = double __attribute__((vector_size(32)));
     using Mask4 = decltype(Double4 {} < Double4 {});
 
@@ -66,6 +68,24 @@ namespace
             return Double2 { std::cos(t[0]), std::cos(t[1]) };
         auto q = detail::reduce(t);
         q.k += Mask2 { 1, 1 }; // cos t = sin (t + pi/2)
+        return detail::sineOf(q);
+    }
+
+    /** Zeros after the first m values up to the next multiple of four: passes that read four
+        at a time must find numbers there. */
+    [[gnu::always_inline]] inline void zeroToFour(double* v, int m) noexcept
+    {
+        for (int i = m; (i & 3) != 0; ++i)
+            v[i] = 0.0;
+    }
+
+    /** cosPair on four lanes (the same values). */
+    [[gnu::always_inline]] inline Double4 cosQuad(Double4 t) noexcept
+    {
+        if (! detail::reducibleV(t))
+            return Double4 { std::cos(t[0]), std::cos(t[1]), std::cos(t[2]), std::cos(t[3]) };
+        auto q = detail::reduce(t);
+        q.k += Mask4 { 1, 1, 1, 1 };
         return detail::sineOf(q);
     }
 
@@ -122,22 +142,30 @@ namespace
     }
 
     /** The m values readLinear(scale * base[i]) returns over the next m samples while the line
-        is written and advanced once per sample, when every delay exceeds m. */
+        is written and advanced once per sample, when every delay exceeds m. The taps first, in
+        a loop that vectorises (the same arithmetic as a read's), then the loads. */
     [[gnu::always_inline]] inline void readRun(const DelayHead& line, double scale, const double* base, double* dst,
                                                int m) noexcept
     {
         const double longest = (double) line.maxDelay;
+        const auto size = (int32_t) line.size, reader = (int32_t) line.reader, mask = (int32_t) line.wrapMask;
+        int32_t index[chunkLength];
+        double fraction[chunkLength];
         for (int i = 0; i < m; ++i)
         {
             double d = scale * base[i];
             d = d <= 1.0 ? 1.0 : d;
             d = d > longest ? longest : d;
-            const double r = (double) (line.size + ((line.reader + i) & line.wrapMask)) - d;
-            const auto j = (int64_t) r;
-            const double a = r - (double) j;
-            const double x = line.memory[j & line.wrapMask];
-            const double y = line.memory[(j + 1) & line.wrapMask];
-            dst[i] = x + a * (y - x);
+            const double r = (double) (size + ((reader + i) & mask)) - d;
+            const auto j = (int32_t) r;
+            index[i] = j;
+            fraction[i] = r - (double) j;
+        }
+        for (int i = 0; i < m; ++i)
+        {
+            const double x = line.memory[index[i] & mask];
+            const double y = line.memory[(index[i] + 1) & mask];
+            dst[i] = x + fraction[i] * (y - x);
         }
     }
 
@@ -179,10 +207,11 @@ namespace
                 continue;
             }
 
-            for (int h = 0; h < numHarmonics; ++h)
-                if (k.held)
+            if (k.held)
+                for (int h = 0; h < numHarmonics; ++h)
                     line.readLinearRun((h + 1) * k.base[0], taps[h] + done, len);
-                else
+            else
+                for (int h = 0; h < numHarmonics; ++h)
                     readRun(line, (double) (h + 1), k.base + done, taps[h] + done, len);
             line.writeRun(mono + done, len);
             done += len;
@@ -287,7 +316,8 @@ QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* ou
         const double delayTarget = msToSamples * curve(y[0], 1.0, 400.0, 2.0);
 
         Controls k;
-        k.held = isConstant(x, m) && isConstant(y, m) && isSettled(tone, x[0], c) && isSettled(fundamental, target, c)
+        const bool controlsHeld = isConstant(x, m) && isConstant(y, m);
+        k.held = controlsHeld && isSettled(tone, x[0], c) && isSettled(fundamental, target, c)
                  && isSettled(baseDelay, delayTarget, c);
         if (k.held)
         {
@@ -299,30 +329,63 @@ QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* ou
         }
         else
         {
-            double angle[chunkLength];
-            for (int i = 0; i < m; ++i)
+            // r1 and c1 four at a time: the lanes past m must be numbers.
+            double angle[chunkLength], exponent[chunkLength];
+            if (controlsHeld)
             {
-                tone = smooth(tone, x[i], c);
-                const double h = 1.0 - tone;
-                if (x[i] != targetOf)
+                // Held X and Y (a glide after a reset, or a block of a moving control): the
+                // smoothers' values from their closed form, four at a time.
+                if (glideCoefficient != c)
                 {
-                    targetOf = x[i];
-                    target = targetFundamental(targetOf);
+                    glide = Runs::HeldGlide<chunkLength>(c);
+                    glideCoefficient = c;
                 }
-                fundamental = smooth(fundamental, target, c);
-                baseDelay = smooth(baseDelay, msToSamples * curve(y[i], 1.0, 400.0, 2.0), c);
-
-                k.base[i] = clampValue(baseDelay, 1.0, 50000.0);
-                k.drive[i] = 8.0 * h + 2.0;
-                k.r1[i] = std::exp(-safeDivide(fundamental, 89.0 * h + 10.0) * omega);
-                angle[i] = fundamental * omega;
+                double tones[chunkLength], fundamentals[chunkLength], bases[chunkLength];
+                glide.run(tone, x[0], tones, m);
+                glide.run(fundamental, target, fundamentals, m);
+                glide.run(baseDelay, delayTarget, bases, m);
+                for (double* v : { tones, fundamentals, bases })
+                    zeroToFour(v, m);
+                // As the moving loop below, four at a time (clampValue and safeDivide as selects).
+                for (int i = 0; i < m; i += 4)
+                {
+                    const Double4 h = 1.0 - load4(tones + i);
+                    const Double4 b = load4(bases + i);
+                    store4(k.base + i, selectV<Double4>(b <= 1.0, splat4(1.0),
+                                                        selectV<Double4>(b > 50000.0, splat4(50000.0), b)));
+                    store4(k.drive + i, 8.0 * h + 2.0);
+                    const Double4 f = load4(fundamentals + i);
+                    const Double4 divisor = 89.0 * h + 10.0;
+                    const Mask4 zero = divisor == 0.0;
+                    const Double4 ratio = f / selectV<Double4>(zero, splat4(1.0), divisor);
+                    store4(exponent + i, -selectV<Double4>(zero, Double4 {}, ratio) * omega);
+                    store4(angle + i, f * omega);
+                }
             }
-            for (int i = 0; i < m; i += 2)
+            else
+                for (int i = 0; i < m; ++i)
+                {
+                    tone = smooth(tone, x[i], c);
+                    const double h = 1.0 - tone;
+                    if (x[i] != targetOf)
+                    {
+                        targetOf = x[i];
+                        target = targetFundamental(targetOf);
+                    }
+                    fundamental = smooth(fundamental, target, c);
+                    baseDelay = smooth(baseDelay, msToSamples * curve(y[i], 1.0, 400.0, 2.0), c);
+
+                    k.base[i] = clampValue(baseDelay, 1.0, 50000.0);
+                    k.drive[i] = 8.0 * h + 2.0;
+                    exponent[i] = -safeDivide(fundamental, 89.0 * h + 10.0) * omega;
+                    angle[i] = fundamental * omega;
+                }
+            zeroToFour(exponent, m);
+            zeroToFour(angle, m);
+            for (int i = 0; i < m; i += 4)
             {
-                const Double2 cosine = cosPair(Double2 { angle[i], i + 1 < m ? angle[i + 1] : 0.0 });
-                k.c1[i] = cosine[0];
-                if (i + 1 < m)
-                    k.c1[i + 1] = cosine[1];
+                store4(k.r1 + i, expV(load4(exponent + i)));
+                store4(k.c1 + i, cosQuad(load4(angle + i)));
             }
         }
 

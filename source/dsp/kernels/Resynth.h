@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/KernelRuntime.h"
+#include "dsp/kernels/RunMath.h"
 
 namespace Quorvane::Resynth
 {
@@ -34,6 +35,10 @@ struct State : KernelState
 
     // Per harmonic, the pole radius r and a = 2 r cos(theta) of the last sample processed.
     double radius[numHarmonics] {}, feedback[numHarmonics] {};
+
+    // The smoothers' closed form for chunks of held controls, for the coefficient it was made for.
+    Runs::HeldGlide<64> glide { 0.0 };
+    double glideCoefficient = 0.0;
 
     template <class F>
     void forEachLine(F&& f) noexcept

@@ -38,6 +38,8 @@ QUORVANE_RUN_INLINE Double4 load4(const double* p) noexcept
 
 QUORVANE_RUN_INLINE void store4(double* p, Double4 v) noexcept { std::memcpy(p, &v, sizeof(v)); }
 
+QUORVANE_RUN_INLINE Double4 abs4(Double4 v) noexcept { return (Double4) ((Int4) v & ~(Int4) splat4(-0.0)); }
+
 /** tanh of four values from e^(2|x|) = 2^k e^r: the series of e^r to r^13 for |r| <= ln 2 / 2,
     then (e - 1) / (e + 1). Within 4e-16 of the library's tanh (absolute; relative accuracy is
     lost only below 1e-16, where the result is 0). NaN passes. */
@@ -225,6 +227,55 @@ QUORVANE_RUN_INLINE void writeRun(Delay& left, Delay& right, const double* value
     left.writeRun(valuesLeft, m);
     right.writeRun(valuesRight, m);
 }
+
+/** A one-pole smoother (smooth() in KernelRuntime.h) whose target is held over a run, in closed
+    form: y_k = x + (y - x) a^k with a = 1 - c. The values of a run then come four at a time
+    instead of one after another, and a glide after a reset costs little more than resting.
+    The powers are worked out in extended precision, so the values differ from the step-by-step
+    ones by rounding. Near its target a step-by-step smoother stops on the first value that one
+    more step leaves where it is (isSettled()); the closed form stops there too, so that a glide
+    ends where the step-by-step one does, to rounding, and the kernel rests after it as before. */
+template <int maxLength>
+struct HeldGlide
+{
+    double c;
+    double power[(size_t) maxLength]; // a^(k + 1)
+
+    explicit HeldGlide(double coefficient) noexcept : c(coefficient)
+    {
+        const long double a = 1.0L - (long double) coefficient;
+        long double p = a;
+        for (int k = 0; k < maxLength; ++k, p *= a)
+            power[k] = (double) p;
+    }
+
+    /** The next m values of y gliding towards x into out (flushed as smooth() flushes); y
+        becomes the last of them. */
+    QUORVANE_RUN_INLINE void run(double& y, double x, double* out, int m) const noexcept
+    {
+        if (m <= 0)
+            return;
+        if (isSettled(y, x, c))
+        {
+            for (int k = 0; k < m; ++k)
+                out[k] = y;
+            return;
+        }
+        const double from = y - x;
+        for (int k = 0; k < m; ++k)
+            out[k] = flushed(x + from * power[k]);
+        if (isSettled(out[m - 1], x, c))
+        {
+            // The run reaches the values a step leaves in place: hold the first of them.
+            int first = m - 1;
+            while (first > 0 && isSettled(out[first - 1], x, c))
+                --first;
+            for (int k = first + 1; k < m; ++k)
+                out[k] = out[first];
+        }
+        y = out[m - 1];
+    }
+};
 
 namespace detail
 {

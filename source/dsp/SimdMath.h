@@ -607,43 +607,6 @@ struct GlideRun
     alignas(32) double sampleU[length] {};
 };
 
-/** smooth() towards a target x held over a run, in closed form: k steps from y reach
-    x + (y - x) a^k, a = 1 - c. The distance to x shrinks by one multiply per four samples, where
-    the recursion waits on a multiply-add, a flush and a broadcast, so a glide to a held target
-    costs little more than a rest. The values differ from smooth() in rounding only; a target of
-    0 is reached through the same denormal flush. */
-struct HeldGlide
-{
-    Double4 powers; // a^1..a^4
-    Double4 step;   // a^4 in every lane
-
-    explicit HeldGlide(double c) noexcept
-    {
-        const double a = 1.0 - c, a2 = a * a;
-        powers = Double4 { a, a2, a2 * a, a2 * a2 };
-        step = Double4 {} + a2 * a2;
-    }
-
-    /** The distances of the next four values from a target, starting from the state y. */
-    [[gnu::always_inline]] Double4 start(double y, double x) const noexcept { return (y - x) * powers; }
-
-    /** Whether values between y and x can come near 0, where smooth() flushes denormals: only a
-        glide to or from (next to) 0 does, and only such a glide needs the flush. */
-    static bool needsFlush(double y, double x) noexcept
-    {
-        constexpr double smallest = 0x1p-1021;
-        return ! ((y >= smallest && x >= smallest) || (y <= -smallest && x <= -smallest));
-    }
-
-    /** The next four values towards x; distance moves on by four steps. */
-    [[gnu::always_inline]] Double4 next(double x, Double4& distance, bool flush = true) const noexcept
-    {
-        const Double4 values = x + distance;
-        distance *= step;
-        return flush ? flushDenormalV(values) : values;
-    }
-};
-
 } // namespace Quorvane
 
 #pragma GCC diagnostic pop

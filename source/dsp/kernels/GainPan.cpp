@@ -49,28 +49,27 @@ QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* ou
     int i = 0;
     if (held)
     {
-        // Gliding to held targets (after a reset, or a control change): four samples a step,
-        // the same values as smooth() to rounding, so a start-up costs little more than a rest.
-        const HeldGlide glide(c);
-        const double panTarget = x[0], levelTarget = y[0];
-        Double4 panDistance = glide.start(pan, panTarget), levelDistance = glide.start(level, levelTarget);
-        const bool flush = HeldGlide::needsFlush(pan, panTarget) || HeldGlide::needsFlush(level, levelTarget);
-        Double4 p {}, l {};
-        for (; i + 4 <= n; i += 4)
+        // Gliding to held targets (after a reset, or a control change): the smoothers' closed form
+        // (Runs::HeldGlide) gives a run's values at once and the gains follow four samples at a
+        // time, so a start-up costs little more than a rest. The last few samples step below.
+        glide.prepare(c);
+        alignas(32) double pans[glideLength], levels[glideLength];
+        const int glided = n & ~3;
+        while (i < glided)
         {
-            p = glide.next(panTarget, panDistance, flush);
-            l = glide.next(levelTarget, levelDistance, flush);
-            const Double4 a = 1.5 * l * sqrtV(l); // curve(level, 0, 1.5, 1.5); level stays in 0..1
-            const MaskOf<Double4> right = p > 0.5;
-            const Double4 gL = selectV<Double4>(right, 2.0 * (1.0 - p), Double4 {} + 1.0);
-            const Double4 gR = selectV<Double4>(right, Double4 {} + 1.0, 2.0 * p);
-            storeV(loadV<Double4>(inL + i) * gL * a, outL + i);
-            storeV(loadV<Double4>(inR + i) * gR * a, outR + i);
-        }
-        if (i > 0)
-        {
-            pan = p[3];
-            level = l[3];
+            const int m = glided - i < glideLength ? glided - i : glideLength;
+            glide.run(pan, x[0], pans, m);
+            glide.run(level, y[0], levels, m);
+            for (int k = 0; k < m; k += 4, i += 4)
+            {
+                const Double4 p = loadV<Double4>(pans + k), l = loadV<Double4>(levels + k);
+                const Double4 a = 1.5 * l * sqrtV(l); // curve(level, 0, 1.5, 1.5); the level stays in 0..1
+                const MaskOf<Double4> right = p > 0.5;
+                const Double4 gL = selectV<Double4>(right, 2.0 * (1.0 - p), Double4 {} + 1.0);
+                const Double4 gR = selectV<Double4>(right, Double4 {} + 1.0, 2.0 * p);
+                storeV(loadV<Double4>(inL + i) * gL * a, outL + i);
+                storeV(loadV<Double4>(inR + i) * gR * a, outR + i);
+            }
         }
     }
 

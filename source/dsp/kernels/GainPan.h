@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/KernelRuntime.h"
+#include "dsp/kernels/RunMath.h"
 
 namespace Quorvane::GainPan
 {
@@ -14,6 +15,9 @@ struct State : KernelState
     // The level curve's pow, recomputed only when the smoothed level moved.
     double amplitudeOf = 0.0;
     double amplitude = 0.0;
+
+    static constexpr int glideLength = 64;
+    Runs::HeldGlide<glideLength> glide; // the smoothers' closed form while the controls are held
 
     void reset();
     void process(const double* const* in, double* const* out, int n);

@@ -238,11 +238,19 @@ QUORVANE_RUN_INLINE void writeRun(Delay& left, Delay& right, const double* value
 template <int maxLength>
 struct HeldGlide
 {
-    double c;
-    double power[(size_t) maxLength]; // a^(k + 1)
+    double c = -1.0;
+    double power[(size_t) maxLength] {}; // a^(k + 1)
 
-    explicit HeldGlide(double coefficient) noexcept : c(coefficient)
+    HeldGlide() = default;
+    explicit HeldGlide(double coefficient) noexcept { prepare(coefficient); }
+
+    /** The powers for a smoothing coefficient; a glide kept from block to block redoes them only
+        when the coefficient changes. */
+    void prepare(double coefficient) noexcept
     {
+        if (coefficient == c)
+            return;
+        c = coefficient;
         const long double a = 1.0L - (long double) coefficient;
         long double p = a;
         for (int k = 0; k < maxLength; ++k, p *= a)
@@ -261,9 +269,15 @@ struct HeldGlide
                 out[k] = y;
             return;
         }
+        // Only a glide to or from (next to) 0 passes values that smooth() would flush.
         const double from = y - x;
-        for (int k = 0; k < m; ++k)
-            out[k] = flushed(x + from * power[k]);
+        constexpr double smallest = 0x1p-1021;
+        if ((y >= smallest && x >= smallest) || (y <= -smallest && x <= -smallest))
+            for (int k = 0; k < m; ++k)
+                out[k] = x + from * power[k];
+        else
+            for (int k = 0; k < m; ++k)
+                out[k] = flushed(x + from * power[k]);
         if (isSettled(out[m - 1], x, c))
         {
             // The run reaches the values a step leaves in place: hold the first of them.

@@ -47,22 +47,24 @@ QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* ou
     }
 
     int i = 0;
-    if (held)
+    const double panTarget = x[0], levelTarget = y[0];
+    if (held && ! Glide::needsFlush(pan, panTarget) && ! Glide::needsFlush(level, levelTarget))
     {
         // Gliding to held targets (after a reset, or a control change): the smoothers' closed form
-        // (Runs::HeldGlide) gives a run's values at once and the gains follow four samples at a
-        // time, so a start-up costs little more than a rest. The last few samples step below.
+        // (Runs::HeldGlide) four samples at a time, so a start-up costs little more than a rest.
+        // The last few samples step below.
         glide.prepare(c);
-        alignas(32) double pans[glideLength], levels[glideLength];
         const int glided = n & ~3;
+        const Double4 panTargets = Double4 {} + panTarget, levelTargets = Double4 {} + levelTarget;
+        Double4 p {}, l {};
         while (i < glided)
         {
             const int m = glided - i < glideLength ? glided - i : glideLength;
-            glide.run(pan, x[0], pans, m);
-            glide.run(level, y[0], levels, m);
+            const Double4 panFrom = Double4 {} + (pan - panTarget), levelFrom = Double4 {} + (level - levelTarget);
             for (int k = 0; k < m; k += 4, i += 4)
             {
-                const Double4 p = loadV<Double4>(pans + k), l = loadV<Double4>(levels + k);
+                p = glide.four(panTargets, panFrom, k);
+                l = glide.four(levelTargets, levelFrom, k);
                 const Double4 a = 1.5 * l * sqrtV(l); // curve(level, 0, 1.5, 1.5); the level stays in 0..1
                 const MaskOf<Double4> right = p > 0.5;
                 const Double4 gL = selectV<Double4>(right, 2.0 * (1.0 - p), Double4 {} + 1.0);
@@ -70,6 +72,8 @@ QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* ou
                 storeV(loadV<Double4>(inL + i) * gL * a, outL + i);
                 storeV(loadV<Double4>(inR + i) * gR * a, outR + i);
             }
+            pan = p[3];
+            level = l[3];
         }
     }
 

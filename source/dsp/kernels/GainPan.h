@@ -17,7 +17,8 @@ struct State : KernelState
     double amplitude = 0.0;
 
     static constexpr int glideLength = 64;
-    Runs::HeldGlide<glideLength> glide; // the smoothers' closed form while the controls are held
+    using Glide = Runs::HeldGlide<glideLength>;
+    Glide glide; // the smoothers' closed form while the controls are held
 
     void reset();
     void process(const double* const* in, double* const* out, int n);

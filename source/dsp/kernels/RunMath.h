@@ -257,6 +257,19 @@ struct HeldGlide
             power[k] = (double) p;
     }
 
+    /** Whether a glide from y to x passes values that smooth() would flush: only one to or from
+        (next to) 0 does. */
+    static bool needsFlush(double y, double x) noexcept
+    {
+        constexpr double smallest = 0x1p-1021;
+        return ! ((y >= smallest && x >= smallest) || (y <= -smallest && x <= -smallest));
+    }
+
+    /** Values k + 1 to k + 4 of a glide to x that started at x + from and needs no flush (x and
+        from in every lane), in registers (run() without its array and without holding where smooth() would stop, which
+        is within rounding of the same values). */
+    QUORVANE_RUN_INLINE Double4 four(Double4 x, Double4 from, int k) const noexcept { return x + from * load4(power + k); }
+
     /** The next m values of y gliding towards x into out (flushed as smooth() flushes); y
         becomes the last of them. */
     QUORVANE_RUN_INLINE void run(double& y, double x, double* out, int m) const noexcept
@@ -269,10 +282,8 @@ struct HeldGlide
                 out[k] = y;
             return;
         }
-        // Only a glide to or from (next to) 0 passes values that smooth() would flush.
         const double from = y - x;
-        constexpr double smallest = 0x1p-1021;
-        if ((y >= smallest && x >= smallest) || (y <= -smallest && x <= -smallest))
+        if (! needsFlush(y, x))
             for (int k = 0; k < m; ++k)
                 out[k] = x + from * power[k];
         else

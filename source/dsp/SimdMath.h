@@ -602,6 +602,28 @@ struct GlideRun
     /** The cubic's argument for samples i to i + 3 of the run. */
     [[gnu::always_inline]] Double4 u(int i) const noexcept { return loadV<Double4>(sampleU + i); }
 
+    /** A set of quantities (with map() and forEachWith()) exact at the nodes and at the checks:
+        when every cubic holds, store(values, i) receives the set's values of samples i to i + 3
+        for the whole run and the result is true; otherwise store is not called. */
+    template <class Set, class Store>
+    [[gnu::always_inline]] bool interpolate(const Set& nodes, const Set& checks, double relativeTolerance,
+                                            Store store) const noexcept
+    {
+        const auto cubics = nodes.map([](Double4 v) { return CubicThroughFour(v); });
+        bool allHold = true;
+        cubics.forEachWith(checks, [&](const CubicThroughFour& cubic, Double4 exact) {
+            allHold = allHold && holds(cubic, exact, relativeTolerance);
+        });
+        if (! allHold)
+            return false;
+        for (int i = 0; i < length; i += 4)
+        {
+            const Double4 at = u(i);
+            store(cubics.map([at](const CubicThroughFour& cubic) { return cubic.at(at); }), i);
+        }
+        return true;
+    }
+
     double slide = -1.0;
     Double4 nodeT {}, checkT {}, checkU {};
     alignas(32) double sampleU[length] {};

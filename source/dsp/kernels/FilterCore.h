@@ -187,19 +187,8 @@ private:
 
         const Set<Double4> nodes = coefficients(clampCutoff(nodeCutoffs), nodeResonances);
         const Set<Double4> checks = coefficients(clampCutoff(glide.atChecks(cutoff, fc)), glide.atChecks(resonance, res));
-        const Set<CubicThroughFour> cubics = nodes.map([](Double4 v) { return CubicThroughFour(v); });
-        bool holds = true;
-        cubics.forEachWith(checks, [&](const CubicThroughFour& cubic, Double4 exact) {
-            holds = holds && glide.holds(cubic, exact, glideTolerance);
-        });
-        if (! holds)
+        if (! glide.interpolate(nodes, checks, glideTolerance, [&run](const Set<Double4>& k, int i) { k.storeFour(run, i); }))
             return false;
-
-        for (int i = 0; i < runLength; i += 4)
-        {
-            const Double4 u = glide.u(i);
-            cubics.map([u](const CubicThroughFour& cubic) { return cubic.at(u); }).storeFour(run, i);
-        }
         cutoff = nodeCutoffs[3];
         resonance = nodeResonances[3];
         finishRun(run, runLength);

@@ -158,6 +158,14 @@ private:
         {
             f(b0, other.b0), f(b1, other.b1), f(b2, other.b2), f(a2, other.a2);
         }
+
+        [[gnu::always_inline]] void storeFour(Run& run, int i) const noexcept
+        {
+            storeV(b0, run.b0 + i);
+            storeV(b1, run.b1 + i);
+            storeV(b2, run.b2 + i);
+            storeV(a2, run.a2 + i);
+        }
     };
 
     template <class V>
@@ -235,11 +243,7 @@ private:
             const Double4 f = smoother.step(frequencies, t.frequency, count);
             const Double4 q = smoother.step(qualities, t.quality, count);
             const Double4 g = smoother.step(gains, t.gain, count);
-            const Coefficients<Double4> k = coefficients(f, q, g);
-            storeV(k.b0, run.b0 + i);
-            storeV(k.b1, run.b1 + i);
-            storeV(k.b2, run.b2 + i);
-            storeV(k.a2, run.a2 + i);
+            coefficients(f, q, g).storeFour(run, i);
         }
         frequency = frequencies[0];
         quality = qualities[0];
@@ -264,23 +268,8 @@ private:
         const Coefficients<Double4> nodes = coefficients(fs, qs, gs);
         const Coefficients<Double4> checks
             = coefficients(glide.atChecks(frequency, f), glide.atChecks(quality, q), glide.atChecks(gain, g));
-        const Coefficients<CubicThroughFour> cubics = nodes.map([](Double4 v) { return CubicThroughFour(v); });
-        bool holds = true;
-        cubics.forEachWith(checks, [&](const CubicThroughFour& cubic, Double4 exact) {
-            holds = holds && glide.holds(cubic, exact, glideTolerance);
-        });
-        if (! holds)
+        if (! glide.interpolate(nodes, checks, glideTolerance, [&run](const Coefficients<Double4>& k, int i) { k.storeFour(run, i); }))
             return false;
-
-        for (int i = 0; i < runLength; i += 4)
-        {
-            const Double4 u = glide.u(i);
-            const Coefficients<Double4> k = cubics.map([u](const CubicThroughFour& cubic) { return cubic.at(u); });
-            storeV(k.b0, run.b0 + i);
-            storeV(k.b1, run.b1 + i);
-            storeV(k.b2, run.b2 + i);
-            storeV(k.a2, run.a2 + i);
-        }
         frequency = fs[3];
         quality = qs[3];
         gain = gs[3];

@@ -60,6 +60,57 @@ void BM_EffectProcessorAlone(benchmark::State& state)
 }
 BENCHMARK(BM_EffectProcessorAlone)->DenseRange(1, Quorvane::numEffectTypes - 1, 1)->ArgName("type");
 
+/** One effect processor alone over its first 4 s after reset (arg start 0), or over 4 s after
+    44 s of untimed pre-roll (start 1): the start-up glide of the smoothed controls against the
+    resting state, without the host's share. Moving sweeps X and Y once per block as BM_Effect. */
+void BM_EffectAloneStart(benchmark::State& state)
+{
+    const int type = (int) state.range(0);
+    const bool moving = state.range(1) != 0;
+    const bool preRoll = state.range(2) != 0;
+    auto effect = Quorvane::createEffectProcessor(type);
+    constexpr int noiseLength = 1 << 16;
+    const auto noise = makeNoise(noiseLength + blockSize);
+    juce::AudioBuffer<float> buffer(2, blockSize), controls(2, blockSize);
+    const int blocks = (int) (4.0 * rate) / blockSize;
+    int offset = 0;
+    double phase = 0.0;
+
+    const auto render = [&] {
+        for (int c = 0; c < 2; ++c)
+            buffer.copyFrom(c, 0, noise, c, offset, blockSize);
+        offset = (offset + blockSize) % noiseLength;
+        float x = 0.5f, y = 0.5f;
+        if (moving)
+        {
+            phase += (double) blockSize / rate;
+            x = 0.5f + 0.45f * (float) std::sin(phase * 1.3);
+            y = 0.5f + 0.45f * (float) std::sin(phase * 0.7);
+        }
+        juce::FloatVectorOperations::fill(controls.getWritePointer(0), x, blockSize);
+        juce::FloatVectorOperations::fill(controls.getWritePointer(1), y, blockSize);
+        effect->process(buffer, controls, nullptr);
+        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+    };
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        effect->reset(rate, blockSize);
+        offset = 0;
+        phase = 0.0;
+        if (preRoll)
+            for (int b = 0; b < 11 * blocks; ++b)
+                render();
+        state.ResumeTiming();
+        for (int b = 0; b < blocks; ++b)
+            render();
+    }
+    setNsPerSample(state, (double) blocks * blockSize);
+}
+BENCHMARK(BM_EffectAloneStart)->ArgsProduct({ { 17, 18, 21, 22 }, { 0, 1 }, { 0, 1 } })
+    ->ArgNames({ "type", "moving", "preroll" })->UseRealTime();
+
 // 30 s of audio at 48 kHz in blocks of 512.
 constexpr int tailBlocks = (int) (30.0 * rate) / blockSize;
 

@@ -14,7 +14,7 @@ namespace
         return phaseIncrement(noteToHz(curve(x, 36.0, 107.0, 1.0)), phaseFactor);
     }
 
-    constexpr int chunkLength = 256;
+    constexpr int chunkLength = GlidePowers<256>::length;
 } // namespace
 
 void State::reset()
@@ -24,6 +24,7 @@ void State::reset()
     phaseFactor = safeDivide(4294967296.0, sr);
     stepOf = 0.0;
     step = stepForX(0.0, phaseFactor);
+    mixGlide.prepare(slideCoefficient(60.0, sr));
 }
 
 QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* out, int n)
@@ -65,7 +66,9 @@ QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* ou
         }
         phase = p;
 
-        if (! mixHeld)
+        if (! mixHeld && isConstant(y + start, m))
+            mix = mixGlide.run(mix, y[start], mixes, m);
+        else if (! mixHeld)
         {
             double smoothed = mix;
             for (int i = 0; i < m; ++i)

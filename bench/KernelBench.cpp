@@ -109,7 +109,7 @@ void BM_EffectAloneStart(benchmark::State& state)
     setNsPerSample(state, (double) blocks * blockSize);
 }
 BENCHMARK(BM_EffectAloneStart)->ArgsProduct({ { 17, 18, 21, 22 }, { 0, 1 }, { 0, 1 } })
-    ->ArgNames({ "type", "moving", "preroll" })->UseRealTime();
+    ->ArgNames({ "type", "moving", "preroll" });
 
 // 30 s of audio at 48 kHz in blocks of 512.
 constexpr int tailBlocks = (int) (30.0 * rate) / blockSize;

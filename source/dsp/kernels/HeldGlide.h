@@ -32,14 +32,21 @@ struct GlidePowers
             powers[k] = p *= a;
     }
 
-    /** The m values (at most length) smooth() takes from y towards a target x held meanwhile, into
-        out; returns the last, y after the run (y itself when m is 0). */
-    [[gnu::always_inline]] double run(double y, double x, double* out, int m) const noexcept
+    /** The values smooth() takes from y towards a target x held meanwhile, into out: the
+        first m are the run's, the rest up to count (at most length) follow on as if the run
+        went on. Returns the m-th, y after the run (y itself when m is 0). */
+    [[gnu::always_inline]] double run(double y, double x, double* out, int count, int m) const noexcept
     {
         const double d = y - x;
-        for (int k = 0; k < m; ++k)
+        for (int k = 0; k < count; ++k)
             out[k] = flushed(x + d * powers[k]);
         return m > 0 ? out[m - 1] : y;
+    }
+
+    /** run() of m values (at most length). */
+    [[gnu::always_inline]] double run(double y, double x, double* out, int m) const noexcept
+    {
+        return run(y, x, out, m, m);
     }
 };
 

@@ -61,9 +61,10 @@ void BM_EffectProcessorAlone(benchmark::State& state)
 BENCHMARK(BM_EffectProcessorAlone)->DenseRange(1, Quorvane::numEffectTypes - 1, 1)->ArgName("type");
 
 /** One effect processor alone over 4 s after a reset: from the reset itself (settled 0), while
-    the smoothed controls glide from their reset values, or after 8 s untimed (settled 1), to
+    the smoothed controls glide from their reset values, or after 44 s untimed (settled 1), to
     compare with. Static holds X = Y = 0.5; moving steps them every block as BM_Effect's moving
-    mode does. Memory resident and denormals flushed, as in a prepared processor. */
+    mode does. Memory resident and denormals flushed, as in a prepared processor. CPU time, so
+    that a busy machine still compares the two. */
 void BM_EffectProcessorStart(benchmark::State& state)
 {
     const bool moving = state.range(1) != 0;
@@ -102,7 +103,7 @@ void BM_EffectProcessorStart(benchmark::State& state)
         offset = 0;
         phase = 0.0;
         if (settled)
-            for (int b = 0; b < 2 * blocks; ++b)
+            for (int b = 0; b < 11 * blocks; ++b)
                 render();
         state.ResumeTiming();
         for (int b = 0; b < blocks; ++b)
@@ -112,8 +113,8 @@ void BM_EffectProcessorStart(benchmark::State& state)
     setNsPerSample(state, (double) blocks * blockSize);
 }
 BENCHMARK(BM_EffectProcessorStart)
-    ->ArgsProduct({ { Quorvane::pingPong, Quorvane::botDelay, Quorvane::spectre }, { 0, 1 }, { 0, 1 } })
-    ->ArgNames({ "type", "moving", "settled" })->UseRealTime();
+    ->ArgsProduct({ benchmark::CreateDenseRange(1, Quorvane::numEffectTypes - 1, 1), { 0, 1 }, { 0, 1 } })
+    ->ArgNames({ "type", "moving", "settled" });
 
 // 30 s of audio at 48 kHz in blocks of 512.
 constexpr int tailBlocks = (int) (30.0 * rate) / blockSize;

@@ -8,6 +8,8 @@
 #include "dsp/kernels/DampMetal.h"
 #include "dsp/kernels/Phased.h"
 #include "dsp/kernels/Pitcha.h"
+#include "dsp/kernels/Ring.h"
+#include "dsp/kernels/Transient.h"
 #include "helpers/KernelDriver.h"
 
 #include <gtest/gtest.h>
@@ -207,6 +209,61 @@ struct PlainPitcha
     }
 };
 
+struct PlainRing
+{
+    double sr, mix = 0;
+    uint32_t phase = 0;
+    CosineTable table;
+    explicit PlainRing(double rate) : sr(rate) {}
+    void run(const double* const* in, double* const* out, int n)
+    {
+        const double c = slideCoefficient(60.0, sr);
+        for (int i = 0; i < n; ++i)
+        {
+            mix = flushDenormal(mix + (in[3][i] - mix) * c);
+            const double carrier = table.value(phase);
+            phase += phaseIncrement(noteToHz(curve(in[2][i], 36, 107, 1)), 4294967296.0 / sr);
+            for (int ch = 0; ch < 2; ++ch)
+                out[ch][i] = in[ch][i] + (carrier * in[ch][i] - in[ch][i]) * mix;
+        }
+    }
+};
+
+struct PlainTransient
+{
+    double sr, env = 0, last = 0, detecting = 0, wasEdge = 0, open = 0, count = 0;
+    explicit PlainTransient(double rate) : sr(rate) {}
+    void run(const double* const* in, double* const* out, int n)
+    {
+        const double r = 1.0 / std::max(1.0, sr * 0.25);
+        for (int i = 0; i < n; ++i)
+        {
+            const double length = sr * 0.001 * (20 + 230 * std::pow(in[2][i], 1.5));
+            const double threshold = std::pow(10.0, 0.05 * (-34 + 28 * std::pow(1 - in[3][i], 2)));
+            const double a = std::abs(0.5 * (in[0][i] + in[1][i]));
+            const double e = env < a ? a : env + (a - env) * r;
+            const double detected = e - last > threshold ? 1 : 0;
+            const bool rising = detected > detecting;
+            last = e;
+            detecting = detected;
+            double g = 0;
+            if (wasEdge != 1 && rising)
+                open = 2, count = 0;
+            else if (open == 2)
+            {
+                const double ramp = std::max(0.0, 1 - count / length);
+                g = ramp * ramp;
+                if (++count >= length)
+                    open = 0, count = 0;
+            }
+            env = flushDenormal(e);
+            wasEdge = rising ? 1 : 0;
+            out[0][i] = in[0][i] * g;
+            out[1][i] = in[1][i] * g;
+        }
+    }
+};
+
 /** Noise at 0.9 with X and Y following slow sines, held steps, and the ends of their ranges:
     (0, 1), (1, 0), and last (1, 1), the most feedback and resonance for METALIZER, CHORE and
     PHASED (BOT DELAY's most is (0, 1): its shortest echo at its most feedback). */
@@ -259,14 +316,45 @@ testing_support::KernelSignals makeHeldSignals(int n, double x, double y)
     return s;
 }
 
+// The fast kernels run in blocks of this odd size (their runs straddle the block ends).
+constexpr int fastBlock = 509;
+
+/** Noise in bursts (a jump to 0.9 three times a second, then a decay to 0.1) with X and Y held
+    over whole blocks of the fast kernel, as a host's controls are: (0.3, 0.8) from the reset,
+    so the smoothers glide towards held targets from their reset values; then a new value every
+    block along slow sines, so they glide towards a target that jumps at each block; last
+    (1, 1), the most feedback. */
+testing_support::KernelSignals makeBlockHeldSignals(int n, double rate)
+{
+    testing_support::KernelSignals s(n);
+    std::mt19937_64 rng(12);
+    std::uniform_real_distribution<double> noise(-1.0, 1.0);
+    for (int i = 0; i < n; ++i)
+    {
+        const double t = i / rate;
+        const auto k = (size_t) i;
+        const double burst = 0.1 + 0.8 * std::exp(-12.0 * (3.0 * t - std::floor(3.0 * t)));
+        s.l[k] = burst * noise(rng);
+        s.r[k] = burst * noise(rng);
+        const double held = (i / fastBlock) * fastBlock / rate; // the time at the block's start
+        if (10 * i < 3 * n)
+            s.x[k] = 0.3, s.y[k] = 0.8;
+        else if (10 * i < 7 * n)
+            s.x[k] = 0.5 + 0.45 * std::sin(1.3 * held), s.y[k] = 0.5 + 0.45 * std::sin(0.7 * held);
+        else
+            s.x[k] = s.y[k] = 1.0;
+    }
+    return s;
+}
+
 /** The fast kernel in blocks of an odd size (its runs straddle the block ends) against its plain
     evaluation over the whole signal: the largest output difference. */
 template <class Fast, class Plain>
 double largestDifference(const testing_support::KernelSignals& in, double rate)
 {
     Fast fast;
-    testing_support::resetKernel(fast, rate, 509);
-    const auto a = testing_support::runKernel(fast, in, 509);
+    testing_support::resetKernel(fast, rate, fastBlock);
+    const auto a = testing_support::runKernel(fast, in, fastBlock);
 
     Plain plain(rate);
     testing_support::KernelOutput b { std::vector<double>(in.l.size()), std::vector<double>(in.l.size()) };
@@ -276,10 +364,11 @@ double largestDifference(const testing_support::KernelSignals& in, double rate)
     return std::max(testing_support::maxDifference(a.l, b.l), testing_support::maxDifference(a.r, b.r));
 }
 
-// 10 s at both rates, of swept and stepped controls, and of controls held from the reset at the
-// most feedback of each kernel (BOT DELAY's at (0, 1), the others' at (1, 1)). The fast kernels
-// may approximate tanh and regroup their recursions within 1e-6 of full scale; PITCHA has no
-// approximation, only fused multiply-adds.
+// 10 s at both rates, of swept controls, of controls held over blocks (from the reset, then
+// jumping each block), and of controls held from the reset at the most feedback of each kernel
+// (BOT DELAY's at (0, 1), the others' at (1, 1)). The fast kernels may approximate tanh and
+// regroup their recursions within 1e-6 of full scale; PITCHA has no approximation, only fused
+// multiply-adds; RING's held glide only the rounding of its powers; TRANSIENT, nothing.
 TEST(KernelReference, FastKernelsMatchPlainEvaluation)
 {
     struct Case
@@ -295,17 +384,18 @@ TEST(KernelReference, FastKernelsMatchPlainEvaluation)
         { "PHASED", &largestDifference<Phased::State, PlainPhased>, 1e-6 },
         { "BOT DELAY", &largestDifference<BotDelay::State, PlainBotDelay>, 1e-8, 0.0, 1.0 },
         { "PITCHA", &largestDifference<Pitcha::State, PlainPitcha>, 1e-9 },
+        { "RING", &largestDifference<Ring::State, PlainRing>, 1e-12 },
+        { "TRANSIENT", &largestDifference<Transient::State, PlainTransient>, 1e-14 },
     };
     for (const double rate : { 44100.0, 96000.0 })
     {
         const int n = (int) (10 * rate);
-        const auto signals = makeSignals(n, rate);
+        for (const auto& signals : { makeSignals(n, rate), makeBlockHeldSignals(n, rate) })
+            for (const auto& c : cases)
+                EXPECT_LT(c.run(signals, rate), c.tolerance) << c.name << " at " << rate << " Hz";
         for (const auto& c : cases)
-        {
-            EXPECT_LT(c.run(signals, rate), c.tolerance) << c.name << " at " << rate << " Hz";
             EXPECT_LT(c.run(makeHeldSignals(n, c.heldX, c.heldY), rate), c.tolerance)
                 << c.name << " held from the reset at " << rate << " Hz";
-        }
     }
 }
 

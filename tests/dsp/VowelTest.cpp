@@ -112,32 +112,44 @@ KernelOutput plainVowel(const KernelSignals& in, double sampleRate)
 
 TEST(Vowel, CachedCoefficientsMatchThePlainFormula)
 {
-    // 10 s of noise: the narrowest bands (Y = 1) held while X steps through the vowels and their
-    // edges, then both swept sample by sample, then both held at a vowel edge.
+    // 10 s of noise. Stepped: the narrowest bands (Y = 1) held while X steps through the vowels
+    // and their edges, then both swept sample by sample, then both held at a vowel edge.
+    // Block-held: X and Y held over whole blocks, as a host's controls are: first from the reset,
+    // so the width glides from 0 towards a held Y, then a new value every block.
+    constexpr int blockSize = 333;
     for (double sampleRate : { 44100.0, 96000.0 })
-    {
-        KernelSignals in((int) (10.0 * sampleRate));
-        juce::Random random(3);
-        for (int i = 0; i < in.size(); ++i)
+        for (const bool blockHeld : { false, true })
         {
-            const auto k = (size_t) i;
-            const double t = i / sampleRate;
-            in.l[k] = 2.0 * random.nextDouble() - 1.0;
-            in.r[k] = 0.3 * std::sin(i * 0.05);
-            if (t < 4.0)
-                in.x[k] = (double) ((int) (t * 6.0) % 9) / 8.0, in.y[k] = 1.0;
-            else if (t < 8.0)
-                in.x[k] = 0.5 + 0.5 * std::sin(1.7 * t), in.y[k] = 0.5 + 0.5 * std::cos(2.3 * t);
-            else
-                in.x[k] = 0.375, in.y[k] = 1.0;
+            KernelSignals in((int) (10.0 * sampleRate));
+            juce::Random random(3);
+            for (int i = 0; i < in.size(); ++i)
+            {
+                const auto k = (size_t) i;
+                const double t = i / sampleRate;
+                in.l[k] = 2.0 * random.nextDouble() - 1.0;
+                in.r[k] = 0.3 * std::sin(i * 0.05);
+                if (blockHeld)
+                {
+                    const double held = (i / blockSize) * blockSize / sampleRate;
+                    if (t < 3.0)
+                        in.x[k] = 0.6, in.y[k] = 0.7;
+                    else
+                        in.x[k] = 0.5 + 0.5 * std::sin(1.3 * held), in.y[k] = 0.5 + 0.5 * std::sin(0.7 * held);
+                }
+                else if (t < 4.0)
+                    in.x[k] = (double) ((int) (t * 6.0) % 9) / 8.0, in.y[k] = 1.0;
+                else if (t < 8.0)
+                    in.x[k] = 0.5 + 0.5 * std::sin(1.7 * t), in.y[k] = 0.5 + 0.5 * std::cos(2.3 * t);
+                else
+                    in.x[k] = 0.375, in.y[k] = 1.0;
+            }
+            Quorvane::Vowel::State vowel;
+            resetKernel(vowel, sampleRate);
+            const auto out = runKernel(vowel, in, blockSize);
+            const auto plain = plainVowel(in, sampleRate);
+            EXPECT_LT(maxDifference(out.l, plain.l), 1e-12) << sampleRate << " " << blockHeld;
+            EXPECT_LT(maxDifference(out.r, plain.r), 1e-12) << sampleRate << " " << blockHeld;
         }
-        Quorvane::Vowel::State vowel;
-        resetKernel(vowel, sampleRate);
-        const auto out = runKernel(vowel, in, 333);
-        const auto plain = plainVowel(in, sampleRate);
-        EXPECT_LT(maxDifference(out.l, plain.l), 1e-12) << sampleRate;
-        EXPECT_LT(maxDifference(out.r, plain.r), 1e-12) << sampleRate;
-    }
 }
 
 } // namespace

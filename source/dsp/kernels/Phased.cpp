@@ -18,6 +18,7 @@ void State::reset()
     for (int k = 0; k < numSections; ++k)
         left[k] = right[k] = 0.0;
     lastLeft = lastRight = 0.0;
+    glide.prepare(slideCoefficient(60.0, sr));
 }
 
 namespace
@@ -173,6 +174,147 @@ namespace
         s.lastLeft = flushDenormal(lastLeft);
         s.lastRight = flushDenormal(lastRight);
     }
+
+    // X and Y held over the block while tone and depth still glide towards them (after a reset,
+    // or when a control jumped between blocks): a and e move every sample. The chain is
+    // rearranged as in render<true>, with each sample's own coefficients: the output of sample
+    // i + 1 is a^6 of its v plus what the states add, and these are the states after sample i's
+    // update, power[k] v + stuff[k], where stuff[k] (the carried part and a w[k]) depends on the
+    // states before it only. So the next output takes sum weight'[5 - k] stuff[k], worked out
+    // while the tanh is in flight, plus nextOfV v with nextOfV = sum weight'[5 - k] power[k]
+    // (primes for sample i + 1's coefficients): one multiply-add after v, as when resting. The
+    // coefficients of a run of samples (and of the sample after it) come first, four samples at
+    // a time, from the glides in closed form (HeldGlide.h).
+    // Built on its own (with its own per-CPU clones): inlined next to render<true>, it made the
+    // compiler keep the resting loop's values in worse places.
+    QUORVANE_HOT_LOOP void renderGlide(State& s, const double* const* in, double* const* out, int n)
+    {
+        const StereoBlock b(in, out, n);
+        using Runs::Double4;
+        using Runs::load4;
+        using Runs::splat4;
+        using Runs::store4;
+        constexpr int sections = State::numSections;
+        constexpr int runLength = 32;
+        constexpr int entries = runLength + 4; // the run, the sample after it, whole vectors
+        static_assert(entries <= decltype(s.glide)::length, "a run's glide fits its powers");
+
+        const double toneTarget = b.x[0];
+        const double depthTarget = curve(b.y[0], 0.0, 0.97, 0.5);
+
+        Double2 w[sections];
+        for (int k = 0; k < sections; ++k)
+            w[k] = Double2 { s.left[k], s.right[k] };
+        double lastLeft = s.lastLeft, lastRight = s.lastRight;
+        double tone = s.tone, depth = s.depth;
+
+        // Per entry: a, (-a)^k for k = 1..6, weight[n] = (1 - a^2) (-a)^n, e, a^6 e, and nextOfV
+        // (with the entry before's powers).
+        alignas(32) double tones[entries], depths[entries];
+        alignas(32) double coefficient[entries], power[sections + 1][entries], weight[sections][entries];
+        alignas(32) double depthOf[entries], gainOf[entries], nextOfV[entries];
+        for (int k = 0; k < entries; ++k)
+            power[0][k] = 1.0;
+
+        Double2 partial {};
+        for (int start = 0; start < b.n; start += runLength)
+        {
+            const int m = std::min(runLength, b.n - start);
+            const int count = (m + 4) & ~3; // entries 0..m in whole vectors
+            const double toneAfter = s.glide.run(tone, toneTarget, tones, count, m);
+            const double depthAfter = s.glide.run(depth, depthTarget, depths, count, m);
+            for (int j = 0; j < count; j += 4)
+            {
+                const Double4 t = load4(tones + j);
+                // coefficientOf() and clampValue() lane by lane.
+                const Double4 a = t <= 0.0 ? splat4(0.88) : 0.88 + 0.1 * (1.0 < t ? splat4(1.0) : t);
+                store4(coefficient + j, a);
+                Double4 p = splat4(1.0);
+                const Double4 oneLess = 1.0 - a * a;
+                store4(weight[0] + j, oneLess * p);
+                for (int k = 1; k <= sections; ++k)
+                {
+                    p = p * -a;
+                    store4(power[k] + j, p);
+                    if (k < sections)
+                        store4(weight[k] + j, oneLess * p);
+                }
+                const Double4 d = load4(depths + j);
+                const Double4 e = d <= 0.0 ? splat4(0.0) : (d > 1.0 ? splat4(1.0) : d);
+                store4(depthOf + j, e);
+                store4(gainOf + j, p * e);
+            }
+            for (int j = 1; j <= m; ++j)
+            {
+                double sum = 0.0;
+                for (int k = 0; k < sections; ++k)
+                    sum += weight[sections - 1 - k][j] * power[k][j - 1];
+                nextOfV[j] = sum;
+            }
+
+            const auto at = [](const double* row, int j) { return splat(row[j]); };
+            if (start == 0)
+                partial = ((at(weight[5], 0) * w[0] + at(weight[4], 0) * w[1])
+                           + (at(weight[3], 0) * w[2] + at(weight[2], 0) * w[3]))
+                          + (at(weight[1], 0) * w[4] + at(weight[0], 0) * w[5]);
+
+            for (int j = 0; j < m; ++j)
+            {
+                const int i = start + j;
+                const Double2 input = b.input(i);
+                const Double2 rest = at(power[sections], j) * input + partial;
+
+                // What the stored states add to each section's input (carried) and to its new
+                // state (stuff), before v is known.
+                Double2 stuff[sections];
+                {
+                    const Double2 w0 = at(weight[0], j), w1 = at(weight[1], j), w2 = at(weight[2], j),
+                                  w3 = at(weight[3], j), w4 = at(weight[4], j);
+                    const Double2 a = at(coefficient, j);
+                    stuff[0] = a * w[0];
+                    stuff[1] = w0 * w[0] + a * w[1];
+                    stuff[2] = (w1 * w[0] + w0 * w[1]) + a * w[2];
+                    stuff[3] = ((w2 * w[0] + w1 * w[1]) + w0 * w[2]) + a * w[3];
+                    stuff[4] = ((w3 * w[0] + w2 * w[1]) + (w1 * w[2] + w0 * w[3])) + a * w[4];
+                    stuff[5] = (((w4 * w[0] + w3 * w[1]) + (w2 * w[2] + w1 * w[3])) + w0 * w[4]) + a * w[5];
+                }
+                const Double2 later = ((at(weight[5], j + 1) * stuff[0] + at(weight[4], j + 1) * stuff[1])
+                                       + (at(weight[3], j + 1) * stuff[2] + at(weight[2], j + 1) * stuff[3]))
+                                      + (at(weight[1], j + 1) * stuff[4] + at(weight[0], j + 1) * stuff[5]);
+
+                const double gain = gainOf[j], e = depthOf[j];
+                const double magnitudeLeft = tanhFeedbackMagnitude(lastLeft);
+                const double magnitudeRight = tanhFeedbackMagnitude(lastRight);
+                const double outLeft = rest[0] + std::copysign(gain, lastLeft) * magnitudeLeft;
+                const double outRight = rest[1] + std::copysign(gain, lastRight) * magnitudeRight;
+                const Double2 signedDepth { std::copysign(e, lastLeft), std::copysign(e, lastRight) };
+                const Double2 v = input + signedDepth * Double2 { magnitudeLeft, magnitudeRight };
+                lastLeft = outLeft;
+                lastRight = outRight;
+
+                partial = later + at(nextOfV, j + 1) * v;
+                for (int k = 0; k < sections; ++k)
+                {
+                    w[k] = at(power[k], j) * v + stuff[k];
+                    if (j == m - 1) // the states decay at least as a^n: flushed once a run
+                        w[k] = flushDenormalPair(w[k]);
+                }
+                b.output(i, splat(0.5) * (input + Double2 { outLeft, outRight }));
+            }
+            tone = toneAfter;
+            depth = depthAfter;
+        }
+
+        s.tone = tone;
+        s.depth = depth;
+        for (int k = 0; k < sections; ++k)
+        {
+            s.left[k] = w[k][0];
+            s.right[k] = w[k][1];
+        }
+        s.lastLeft = flushDenormal(lastLeft);
+        s.lastRight = flushDenormal(lastRight);
+    }
 } // namespace
 
 QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* out, int n)
@@ -182,11 +324,12 @@ QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* ou
     const double* x = block.x;
     const double* y = block.y;
 
-    if (block.controlsConstant() && smooth(tone, x[0], c) == tone
-        && smooth(depth, curve(y[0], 0.0, 0.97, 0.5), c) == depth)
+    if (! block.controlsConstant())
+        render<false>(*this, block, c);
+    else if (smooth(tone, x[0], c) == tone && smooth(depth, curve(y[0], 0.0, 0.97, 0.5), c) == depth)
         render<true>(*this, block, c);
     else
-        render<false>(*this, block, c);
+        renderGlide(*this, in, out, n);
 }
 
 } // namespace Quorvane::Phased

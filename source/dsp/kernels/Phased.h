@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/KernelRuntime.h"
+#include "dsp/kernels/HeldGlide.h"
 
 namespace Quorvane::Phased
 {
@@ -18,6 +19,10 @@ struct State : KernelState
     double right[numSections] {};
     double lastLeft = 0.0;
     double lastRight = 0.0;
+
+    // The glides of both controls towards targets held over a block: a run of 32 samples and
+    // the first of the next.
+    GlidePowers<36> glide;
 
     void reset();
     void process(const double* const* in, double* const* out, int n);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/KernelRuntime.h"
+#include "dsp/kernels/HeldGlide.h"
 
 namespace Quorvane::Ring
 {
@@ -19,6 +20,8 @@ struct State : KernelState
     // The phase step of the last X seen: X is not smoothed, so a held X costs no exp.
     double stepOf = 0.0;
     uint32_t step = 0;
+
+    GlidePowers<256> mixGlide; // the mix's glide towards a held Y, a chunk at a time
 
     bool hasMemory() const noexcept { return table.isValid(); }
 

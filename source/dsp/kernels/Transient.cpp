@@ -22,6 +22,7 @@ void State::reset()
     envelope = lastEnvelope = detection = edge = gateState = gateCounter = 0.0;
     lengthOf = 0.0;
     length = gateLength(0.0, sr);
+    perLength = safeDivide(1.0, length);
     thresholdOf = 0.0;
     threshold = riseThreshold(0.0);
 }
@@ -45,6 +46,7 @@ QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* ou
         {
             lengthOf = x[i];
             length = gateLength(lengthOf, sr);
+            perLength = safeDivide(1.0, length);
         }
         if (y[i] != thresholdOf)
         {
@@ -71,7 +73,10 @@ QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* ou
         {
             // A gate shortened by X while open would put the count past its end; the ramp then
             // stays at 0 instead of rising again as (1 - c/n)^2.
-            const double ramp = std::max(0.0, 1.0 - safeDivide(count, length));
+            // count / length as a product with its reciprocal: the division's latency made the
+            // open gate cost several times the closed one. The ramp moves by an ulp at most (the
+            // output stays within 3e-16 of the division's over 10 s of bursts at 44.1 and 96 kHz).
+            const double ramp = std::max(0.0, 1.0 - count * perLength);
             g = ramp * ramp;
             count += 1.0;
             if (count >= length)

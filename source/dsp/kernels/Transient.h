@@ -19,7 +19,7 @@ struct State : KernelState
     double gateCounter = 0.0;  // samples since the gate opened
 
     // X and Y are not smoothed: their pow-based mappings are recomputed only when they change.
-    double lengthOf = 0.0, length = 0.0;
+    double lengthOf = 0.0, length = 0.0, perLength = 0.0;
     double thresholdOf = 0.0, threshold = 0.0;
 
     void reset();

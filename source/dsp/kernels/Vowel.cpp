@@ -5,6 +5,7 @@
 #include "dsp/SimdMath.h"
 
 #include <algorithm>
+#include <cstring>
 
 // 256-bit vectors only ever live inside process(): no ABI is involved.
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -51,6 +52,7 @@ void State::reset()
         b = Biquad {};
     coefficientsVowel = 0;
     coefficientsWidth = -1.0;
+    widthGlide.prepare(slideCoefficient(60.0, sr));
     for (int v = 0; v < numVowels; ++v)
         for (int f = 0; f < numFormants; ++f)
             tunings[v][f] = tuningFor(formantTable[v][f], sr);
@@ -61,9 +63,10 @@ namespace
     // Formants 1 and 2 side by side in one four-lane vector (left, right, left, right) and
     // formant 3 in a pair: all three band-passes of both channels in two registers on AVX2
     // machines. Everything here is inlined into each per-CPU build of process(). The only
-    // approximations are the paired tanh and the folded divisions (bandsFor): the output stays
-    // within 2e-13 of the plain per-sample formula (10 s of swept noise at Q = 10, 44.1 and
-    // 96 kHz).
+    // approximations are the paired tanh, the folded divisions (bandsFor, and the one shared
+    // division of a gliding width) and the closed form of the glide (HeldGlide.h): the output
+    // stays within 2e-13 of the plain per-sample formula (10 s of swept and of block-held noise
+    // at Q = 10, 44.1 and 96 kHz).
     using Double4 = double __attribute__((vector_size(32)));
     using Mask4 = decltype(Double4 {} < Double4 {});
 
@@ -177,6 +180,62 @@ QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* ou
         const Double2 g = splat(gain);
         for (int i = 0; i < n; ++i)
             storePair(tanhPair(g * filter(h, k, loadPair(inL, inR, i))), out[0], out[1], i);
+    }
+    else if (n > 0 && isConstant(x, n) && isConstant(y, n))
+    {
+        // Gliding towards a held Y (after a reset, or when Y jumped between blocks): a run's
+        // widths in closed form, then each sample's coefficients, several samples at a time
+        // and with one division for the three bands: 1 / p_f = (product of the other two) / (p0
+        // p1 p2), p_f = q + h_f (a few rounding steps more than bandsFor, below 1e-15 relative).
+        constexpr int runLength = decltype(widthGlide)::length;
+        const int v = vowelForX(x[0]);
+        const Tuning(&t)[numFormants] = tunings[v - 1];
+        const double h0 = t[0].sinW0 * 0.5, h1 = t[1].sinW0 * 0.5, h2 = t[2].sinW0 * 0.5;
+        const double c0 = -2.0 * t[0].cosW0, c1 = -2.0 * t[1].cosW0, c2 = -2.0 * t[2].cosW0;
+        double w = 0.0;
+        for (int start = 0; start < n; start += runLength)
+        {
+            const int m = std::min(runLength, n - start);
+            alignas(32) double widths[runLength], gains[runLength];
+            alignas(32) double b0[numFormants][runLength], a1[numFormants][runLength], a2[numFormants][runLength];
+            // Whole vectors: the lanes past m are worked out and never read.
+            const int lanes = (m + 3) & ~3;
+            width = widthGlide.run(width, y[0], widths, lanes, m);
+            for (int i = 0; i < lanes; i += 4)
+            {
+                // clampValue, curve(w, 2, 10, 1) (2 for NaN) and the floor of q of the per-sample path.
+                Double4 v4;
+                std::memcpy(&v4, widths + i, sizeof(v4));
+                const Double4 w4 = v4 <= 0.0 ? splat4(0.0) : (v4 > 1.0 ? splat4(1.0) : v4);
+                Double4 q = w4 == w4 ? 2.0 + 8.0 * w4 : splat4(2.0);
+                q = q > 0.000001 ? q : splat4(0.000001);
+                const Double4 g = 2.0 * w4 + 1.0;
+                const Double4 p0 = q + h0, p1 = q + h1, p2 = q + h2;
+                const Double4 r = 1.0 / ((p0 * p1) * p2);
+                const Double4 s0 = (p1 * p2) * r, s1 = (p0 * p2) * r, s2 = (p0 * p1) * r;
+                const auto put = [i](double* row, Double4 value) { std::memcpy(row + i, &value, sizeof(value)); };
+                put(gains, g);
+                put(b0[0], h0 * s0), put(b0[1], h1 * s1), put(b0[2], h2 * s2);
+                put(a1[0], c0 * (q * s0)), put(a1[1], c1 * (q * s1)), put(a1[2], c2 * (q * s2));
+                put(a2[0], (q - h0) * s0), put(a2[1], (q - h1) * s1), put(a2[2], (q - h2) * s2);
+            }
+            for (int i = 0; i < m; ++i)
+            {
+                const Bands k { Double4 { b0[0][i], b0[0][i], b0[1][i], b0[1][i] },
+                                Double4 { a1[0][i], a1[0][i], a1[1][i], a1[1][i] },
+                                Double4 { a2[0][i], a2[0][i], a2[1][i], a2[1][i] },
+                                splat(b0[2][i]), splat(a1[2][i]), splat(a2[2][i]) };
+                storePair(tanhPair(splat(gains[i]) * filter(h, k, loadPair(inL, inR, start + i))), out[0], out[1],
+                          start + i);
+            }
+            w = clampValue(widths[m - 1], 0.0, 1.0);
+        }
+        coefficientsVowel = v;
+        coefficientsWidth = width;
+        gain = 2.0 * w + 1.0;
+        const double q = std::max(0.000001, curve(w, 2.0, 10.0, 1.0));
+        for (int f = 0; f < numFormants; ++f)
+            coefficients[f] = bandPass(t[f], q);
     }
     else if (n > 0)
     {

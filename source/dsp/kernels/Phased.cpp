@@ -184,7 +184,7 @@ namespace
     // while the tanh is in flight, plus nextOfV v with nextOfV = sum weight'[5 - k] power[k]
     // (primes for sample i + 1's coefficients): one multiply-add after v, as when resting. The
     // coefficients of a run of samples (and of the sample after it) come first, four samples at
-    // a time, from the glides in closed form (HeldGlide.h).
+    // a time, from the glides in closed form (Runs::HeldGlide).
     // Built on its own (with its own per-CPU clones): inlined next to render<true>, it made the
     // compiler keep the resting loop's values in worse places.
     QUORVANE_HOT_LOOP void renderGlide(State& s, const double* const* in, double* const* out, int n)
@@ -221,8 +221,9 @@ namespace
         {
             const int m = std::min(runLength, b.n - start);
             const int count = (m + 4) & ~3; // entries 0..m in whole vectors
-            const double toneAfter = s.glide.run(tone, toneTarget, tones, count, m);
-            const double depthAfter = s.glide.run(depth, depthTarget, depths, count, m);
+            double toneAfter = tone, depthAfter = depth;
+            s.glide.run(toneAfter, toneTarget, tones, m, count);
+            s.glide.run(depthAfter, depthTarget, depths, m, count);
             for (int j = 0; j < count; j += 4)
             {
                 const Double4 t = load4(tones + j);

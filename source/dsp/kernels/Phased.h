@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/KernelRuntime.h"
-#include "dsp/kernels/HeldGlide.h"
+#include "dsp/kernels/RunMath.h"
 
 namespace Quorvane::Phased
 {
@@ -22,7 +22,7 @@ struct State : KernelState
 
     // The glides of both controls towards targets held over a block: a run of 32 samples and
     // the first of the next.
-    GlidePowers<36> glide;
+    Runs::HeldGlide<36> glide;
 
     void reset();
     void process(const double* const* in, double* const* out, int n);

@@ -238,6 +238,8 @@ QUORVANE_RUN_INLINE void writeRun(Delay& left, Delay& right, const double* value
 template <int maxLength>
 struct HeldGlide
 {
+    static constexpr int length = maxLength;
+
     double c = -1.0;
     double power[(size_t) maxLength] {}; // a^(k + 1)
 
@@ -266,39 +268,44 @@ struct HeldGlide
     }
 
     /** Values k + 1 to k + 4 of a glide to x that started at x + from and needs no flush (x and
-        from in every lane), in registers (run() without its array and without holding where smooth() would stop, which
-        is within rounding of the same values). */
+        from in every lane), in registers: run() without its array, and without holding where
+        smooth() would stop, which is within rounding of the same values. */
     QUORVANE_RUN_INLINE Double4 four(Double4 x, Double4 from, int k) const noexcept { return x + from * load4(power + k); }
 
     /** The next m values of y gliding towards x into out (flushed as smooth() flushes); y
-        becomes the last of them. */
-    QUORVANE_RUN_INLINE void run(double& y, double x, double* out, int m) const noexcept
+        becomes the last of them. Up to count values (at most maxLength) are written, those past
+        m going on as if the run did, for the lanes that pad a run to whole vectors. */
+    QUORVANE_RUN_INLINE void run(double& y, double x, double* out, int m, int count = 0) const noexcept
     {
-        if (m <= 0)
+        if (count < m)
+            count = m;
+        if (count <= 0)
             return;
         if (isSettled(y, x, c))
         {
-            for (int k = 0; k < m; ++k)
+            for (int k = 0; k < count; ++k)
                 out[k] = y;
             return;
         }
         const double from = y - x;
         if (! needsFlush(y, x))
-            for (int k = 0; k < m; ++k)
+            for (int k = 0; k < count; ++k)
                 out[k] = x + from * power[k];
         else
-            for (int k = 0; k < m; ++k)
+            for (int k = 0; k < count; ++k)
                 out[k] = flushed(x + from * power[k]);
-        if (isSettled(out[m - 1], x, c))
+        const int last = (m > 0 ? m : count) - 1;
+        if (isSettled(out[last], x, c))
         {
             // The run reaches the values a step leaves in place: hold the first of them.
-            int first = m - 1;
+            int first = last;
             while (first > 0 && isSettled(out[first - 1], x, c))
                 --first;
-            for (int k = first + 1; k < m; ++k)
+            for (int k = first + 1; k < count; ++k)
                 out[k] = out[first];
         }
-        y = out[m - 1];
+        if (m > 0)
+            y = out[m - 1];
     }
 };
 

@@ -64,7 +64,7 @@ namespace
     // formant 3 in a pair: all three band-passes of both channels in two registers on AVX2
     // machines. Everything here is inlined into each per-CPU build of process(). The only
     // approximations are the paired tanh, the folded divisions (bandsFor, and the one shared
-    // division of a gliding width) and the closed form of the glide (HeldGlide.h): the output
+    // division of a gliding width) and the closed form of the glide (Runs::HeldGlide): the output
     // stays within 2e-13 of the plain per-sample formula (10 s of swept and of block-held noise
     // at Q = 10, 44.1 and 96 kHz).
     using Double4 = double __attribute__((vector_size(32)));
@@ -200,7 +200,7 @@ QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* ou
             alignas(32) double b0[numFormants][runLength], a1[numFormants][runLength], a2[numFormants][runLength];
             // Whole vectors: the lanes past m are worked out and never read.
             const int lanes = (m + 3) & ~3;
-            width = widthGlide.run(width, y[0], widths, lanes, m);
+            widthGlide.run(width, y[0], widths, m, lanes);
             for (int i = 0; i < lanes; i += 4)
             {
                 // clampValue, curve(w, 2, 10, 1) (2 for NaN) and the floor of q of the per-sample path.

@@ -27,6 +27,22 @@ namespace
 
     double coefficientOf(double tone) noexcept { return tone <= 0.0 ? 0.88 : 0.88 + 0.1 * std::min(tone, 1.0); }
 
+    /** What a block leaves for the next: the smoothed controls, the sections' states and the
+        last outputs. */
+    [[gnu::always_inline]] inline void keep(State& s, double tone, double depth, const Double2* w, double lastLeft,
+                                            double lastRight) noexcept
+    {
+        s.tone = tone;
+        s.depth = depth;
+        for (int k = 0; k < State::numSections; ++k)
+        {
+            s.left[k] = w[k][0];
+            s.right[k] = w[k][1];
+        }
+        s.lastLeft = flushDenormal(lastLeft);
+        s.lastRight = flushDenormal(lastRight);
+    }
+
     // A section turns its input u into (1 - a^2) w - a u, so the chain's output is a^6 v plus a
     // part that only depends on the stored states. That part is worked out while the feedback
     // tanh of the previous output is still in flight, as sums of the states weighted by
@@ -164,15 +180,7 @@ namespace
             b.output(i, splat(0.5) * (input + chainOut));
         }
 
-        s.tone = tone;
-        s.depth = depth;
-        for (int k = 0; k < sections; ++k)
-        {
-            s.left[k] = w[k][0];
-            s.right[k] = w[k][1];
-        }
-        s.lastLeft = flushDenormal(lastLeft);
-        s.lastRight = flushDenormal(lastRight);
+        keep(s, tone, depth, w, lastLeft, lastRight);
     }
 
     // X and Y held over the block while tone and depth still glide towards them (after a reset,
@@ -306,15 +314,7 @@ namespace
             depth = depthAfter;
         }
 
-        s.tone = tone;
-        s.depth = depth;
-        for (int k = 0; k < sections; ++k)
-        {
-            s.left[k] = w[k][0];
-            s.right[k] = w[k][1];
-        }
-        s.lastLeft = flushDenormal(lastLeft);
-        s.lastRight = flushDenormal(lastRight);
+        keep(s, tone, depth, w, lastLeft, lastRight);
     }
 } // namespace
 

@@ -27,6 +27,26 @@ namespace
 
     double coefficientOf(double tone) noexcept { return tone <= 0.0 ? 0.88 : 0.88 + 0.1 * std::min(tone, 1.0); }
 
+    struct Feedback
+    {
+        double outLeft, outRight; // this sample's outputs
+        Double2 v;                // the chain's input for the next
+    };
+
+    /** The step after the feedback tanh: gain (a^6 e) times the tanh of the last outputs onto the
+        rest of this sample's output, and e times it onto the input, with the signs of the last
+        outputs put into the multipliers while the tanh is in flight. */
+    [[gnu::always_inline]] inline Feedback feedback(Double2 rest, Double2 input, double gain, double e, double lastLeft,
+                                                    double lastRight) noexcept
+    {
+        const double magnitudeLeft = tanhFeedbackMagnitude(lastLeft);
+        const double magnitudeRight = tanhFeedbackMagnitude(lastRight);
+        const Double2 signedDepth { std::copysign(e, lastLeft), std::copysign(e, lastRight) };
+        return { rest[0] + std::copysign(gain, lastLeft) * magnitudeLeft,
+                 rest[1] + std::copysign(gain, lastRight) * magnitudeRight,
+                 input + signedDepth * Double2 { magnitudeLeft, magnitudeRight } };
+    }
+
     /** What a block leaves for the next: the smoothed controls, the sections' states and the
         last outputs. */
     [[gnu::always_inline]] inline void keep(State& s, double tone, double depth, const Double2* w, double lastLeft,
@@ -151,13 +171,9 @@ namespace
             // Only a multiply-add follows the tanh: a^6 e tanh(last) onto the rest of the output,
             // with the sign of last put into the multipliers while the tanh is in flight. Each
             // channel's loop stays in scalars: no lane moves on the way round.
-            const double gain = power[sections][0] * e;
-            const double magnitudeLeft = tanhFeedbackMagnitude(lastLeft);
-            const double magnitudeRight = tanhFeedbackMagnitude(lastRight);
-            const double outLeft = rest[0] + std::copysign(gain, lastLeft) * magnitudeLeft;
-            const double outRight = rest[1] + std::copysign(gain, lastRight) * magnitudeRight;
-            const Double2 signedDepth { std::copysign(e, lastLeft), std::copysign(e, lastRight) };
-            const Double2 v = input + signedDepth * Double2 { magnitudeLeft, magnitudeRight };
+            const Feedback f = feedback(rest, input, power[sections][0] * e, e, lastLeft, lastRight);
+            const double outLeft = f.outLeft, outRight = f.outRight;
+            const Double2 v = f.v;
             const Double2 chainOut { outLeft, outRight };
             lastLeft = outLeft;
             lastRight = outRight;
@@ -291,13 +307,9 @@ namespace
                                        + (at(weight[3], j + 1) * stuff[2] + at(weight[2], j + 1) * stuff[3]))
                                       + (at(weight[1], j + 1) * stuff[4] + at(weight[0], j + 1) * stuff[5]);
 
-                const double gain = gainOf[j], e = depthOf[j];
-                const double magnitudeLeft = tanhFeedbackMagnitude(lastLeft);
-                const double magnitudeRight = tanhFeedbackMagnitude(lastRight);
-                const double outLeft = rest[0] + std::copysign(gain, lastLeft) * magnitudeLeft;
-                const double outRight = rest[1] + std::copysign(gain, lastRight) * magnitudeRight;
-                const Double2 signedDepth { std::copysign(e, lastLeft), std::copysign(e, lastRight) };
-                const Double2 v = input + signedDepth * Double2 { magnitudeLeft, magnitudeRight };
+                const Feedback f = feedback(rest, input, gainOf[j], depthOf[j], lastLeft, lastRight);
+                const double outLeft = f.outLeft, outRight = f.outRight;
+                const Double2 v = f.v;
                 lastLeft = outLeft;
                 lastRight = outRight;
 

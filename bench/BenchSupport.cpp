@@ -1,8 +1,11 @@
 #include "BenchSupport.h"
 
+#include <algorithm>
+#include <ctime>
 #include <fstream>
 #include <sys/resource.h>
 #include <string>
+#include <vector>
 
 namespace bench_support
 {
@@ -88,6 +91,20 @@ namespace
         double phase = 0.0;
     };
 
+    /** CPU time of this thread: a shared machine's other load does not count. */
+    double threadSeconds()
+    {
+        timespec now {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return (double) now.tv_sec + 1.0e-9 * (double) now.tv_nsec;
+    }
+
+    double median(std::vector<double> values)
+    {
+        std::nth_element(values.begin(), values.begin() + (long) values.size() / 2, values.end());
+        return values[values.size() / 2];
+    }
+
     void setNsPerSample(benchmark::State& state, double samplesPerIteration)
     {
         state.counters["ns_per_stereo_sample"] = benchmark::Counter(
@@ -115,19 +132,36 @@ void runColdStart(benchmark::State& state, QuorvaneAudioProcessor& processor, Be
 {
     BlockFeeder feeder(processor, playHead, blockSize, moving);
     const int blocks = (int) (4.0 * processor.getSampleRate()) / blockSize;
+    std::vector<double> cold, steady, ratio;
     long faults = 0;
     for (auto _ : state)
     {
-        state.PauseTiming();
         processor.prepareToPlay(processor.getSampleRate(), blockSize);
         playHead.time = 0;
-        const long before = minorFaultsOfThisThread();
-        state.ResumeTiming();
+
+        const long faultsBefore = minorFaultsOfThisThread();
+        const double start = threadSeconds();
         for (int b = 0; b < blocks; ++b)
             feeder.renderBlock();
-        faults += minorFaultsOfThisThread() - before;
+        const double coldSeconds = threadSeconds() - start;
+        faults += minorFaultsOfThisThread() - faultsBefore;
+
+        for (int b = blocks; b < 10 * blocks; ++b)
+            feeder.renderBlock();
+        const double steadyStart = threadSeconds();
+        for (int b = 0; b < blocks; ++b)
+            feeder.renderBlock();
+        const double steadySeconds = threadSeconds() - steadyStart;
+
+        state.SetIterationTime(coldSeconds);
+        cold.push_back(coldSeconds);
+        steady.push_back(steadySeconds);
+        ratio.push_back(coldSeconds / steadySeconds);
     }
-    setNsPerSample(state, (double) blocks * blockSize);
+    const double nsPerSample = 1.0e9 / ((double) blocks * blockSize);
+    state.counters["ns_per_stereo_sample"] = median(cold) * nsPerSample;
+    state.counters["steady_ns"] = median(steady) * nsPerSample;
+    state.counters["cold_over_steady"] = median(ratio);
     state.counters["faults_per_4s"] = (double) faults / (double) state.iterations();
 }
 

@@ -39,10 +39,13 @@ long residentKilobytes();
 void runProcessBlock(benchmark::State& state, QuorvaneAudioProcessor& processor, BenchPlayHead& playHead,
                      int blockSize, bool moving);
 
-/** The first 4 s after prepareToPlay, as a user hears an effect right after loading it: each
-    iteration prepares the processor again (untimed) and times 4 s of noise without pre-roll,
-    so first writes to delay memory, tables and code are in the figure. Reports ns per stereo
-    sample; moving as for runProcessBlock. */
+/** The first 4 s after prepareToPlay, as a user hears an effect right after loading it, against
+    the steady state of the same run: each iteration prepares the processor again (untimed),
+    times 4 s of noise without pre-roll, so first writes to delay memory, tables and code are in
+    the figure, renders 36 s untimed and times 4 s more. Timing both halves of one iteration in
+    this thread's CPU time keeps the ratio steady on a shared machine, where two separate runs
+    drift apart. Reports the cold ns per stereo sample, steady_ns and cold_over_steady (medians
+    over iterations) and the page faults of the cold part; moving as for runProcessBlock. */
 void runColdStart(benchmark::State& state, QuorvaneAudioProcessor& processor, BenchPlayHead& playHead,
                   int blockSize, bool moving);
 

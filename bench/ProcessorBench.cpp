@@ -34,7 +34,8 @@ void BM_Effect(benchmark::State& state)
 BENCHMARK(BM_Effect)->ArgsProduct({ benchmark::CreateDenseRange(0, Quorvane::numEffectTypes - 1, 1), { 0, 1 } })
     ->ArgNames({ "type", "moving" })->UseRealTime();
 
-/** BM_Effect's setting over the first 4 s after prepareToPlay, without pre-roll. */
+/** BM_Effect's setting over the first 4 s after prepareToPlay, without pre-roll, against 4 s
+    of the same run after 40 s. */
 void BM_EffectCold(benchmark::State& state)
 {
     const int type = (int) state.range(0);
@@ -48,7 +49,7 @@ void BM_EffectCold(benchmark::State& state)
     runColdStart(state, *processor, playHead, 512, moving);
 }
 BENCHMARK(BM_EffectCold)->ArgsProduct({ benchmark::CreateDenseRange(0, Quorvane::numEffectTypes - 1, 1), { 0, 1 } })
-    ->ArgNames({ "type", "moving" })->UseRealTime()->MinTime(2.0);
+    ->ArgNames({ "type", "moving" })->UseManualTime()->Iterations(15);
 
 /** Resident memory of one processor: fresh and prepared (all THRU), then after every type ran
     once in every block. Reported as counters in MB; the timing is meaningless here. */

@@ -3,6 +3,7 @@
 #include "dsp/HotLoop.h"
 
 #include "dsp/StereoPair.h"
+#include "dsp/kernels/RunMath.h"
 
 #include <algorithm>
 #include <limits>
@@ -30,12 +31,18 @@ namespace
     // whole number of milliseconds per beat at common rates), else within a rounding step. Everything is inlined into each per-CPU build of process(): stepped by
     // the base build and tested by the FMA build, the smoother's fixed point would differ in
     // the last bit and the block would never rest.
-    constexpr int runLength = 64;
+    constexpr int runLength = Drilla::State::Glide::length;
 
-    // With resting set, X and Y are constant over the block and the mix sits on its fixed point.
-    template <bool resting>
+    // Resting: X and Y are constant over the block and the mix sits on its fixed point. Gliding: Y
+    // is held over the block and the mix glides towards it in closed form (Runs::HeldGlide), a run
+    // at a time instead of a step per sample in the chunk logic's chain, as after every reset.
+    // Moving: Y changes within the block and the mix steps per sample.
+    enum class Mix { resting, gliding, moving };
+
+    template <Mix mode>
     [[gnu::always_inline]] inline void render(State& s, const StereoBlock& b, double c, double beatMs)
     {
+        constexpr bool resting = mode == Mix::resting;
         const double* x = b.x;
         const double* y = b.y;
 
@@ -50,6 +57,8 @@ namespace
         for (int start = 0; start < b.n; start += runLength)
         {
             const int m = std::min(runLength, b.n - start);
+            if constexpr (mode == Mix::gliding)
+                s.glide.run(mix, y[0], mixes, m);
 
             // The chunk logic, sample by sample: the replay delay of each sample. Between
             // boundaries the count only steps by one and the index stays: those samples skip
@@ -63,7 +72,7 @@ namespace
                     const double d = (double) (int64_t) index * chunk;
                     while (i < m && count + 1.0 < chunk && (resting || x[start + i] == chunkOf))
                     {
-                        if constexpr (! resting)
+                        if constexpr (mode == Mix::moving)
                             mixes[i] = mix = smooth(mix, y[start + i], c);
                         count += 1.0; // the count is at least 0: no flush
                         delays[i++] = d;
@@ -72,7 +81,7 @@ namespace
                     if (i == m)
                         break;
                 }
-                if constexpr (! resting)
+                if constexpr (mode == Mix::moving)
                     mixes[i] = mix = smooth(mix, y[start + i], c);
 
                 if (x[start + i] != chunkOf)
@@ -210,9 +219,14 @@ QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* ou
     const double* y = block.y;
 
     if (block.controlsConstant() && smooth(mix, y[0], c) == mix)
-        render<true>(*this, block, c, beatMs);
+        render<Mix::resting>(*this, block, c, beatMs);
+    else if (n > 0 && isConstant(y, n))
+    {
+        glide.prepare(c);
+        render<Mix::gliding>(*this, block, c, beatMs);
+    }
     else
-        render<false>(*this, block, c, beatMs);
+        render<Mix::moving>(*this, block, c, beatMs);
 }
 
 } // namespace Quorvane::Drilla

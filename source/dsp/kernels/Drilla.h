@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/KernelRuntime.h"
+#include "dsp/kernels/RunMath.h"
 
 namespace Quorvane::Drilla
 {
@@ -19,6 +20,8 @@ struct State : KernelState
     double restart = 0.0;     // 1 when the count restarts at the next sample
     Delay leftLine;
     Delay rightLine;
+    using Glide = Runs::HeldGlide<64>;
+    Glide glide; // the mix's glide towards a held Y
 
     template <class F>
     void forEachLine(F&& f) noexcept

@@ -30,12 +30,17 @@ namespace
     // tanh is tanh4 (within 4e-16 of the library's); against the plain formula the output stays
     // within 1e-10 over 10 s of noise at the most feedback, mostly from fused multiply-adds in
     // the smoothers. Runs that start with a shorter delay (it slides up from 0 after a reset) go
-    // sample by sample. With resting set, X and Y are constant over the block and both
-    // smoothers sit on their fixed points: damping, delay and drive are the same for every sample.
+    // sample by sample. Resting: X and Y are constant over the block and both smoothers sit on
+    // their fixed points: damping, delay and drive are the same for every sample. Gliding: X is
+    // held over the block and both smoothers glide towards it in closed form (Runs::HeldGlide),
+    // as after every reset, instead of stepping one after another. Moving: X changes within it.
     // Forced inline: only code inlined into process() gets its per-CPU clones.
-    template <bool resting>
+    enum class Controls { resting, gliding, moving };
+
+    template <Controls mode>
     [[gnu::always_inline]] inline void render(State& s, const StereoBlock& b, double c)
     {
+        constexpr bool resting = mode == Controls::resting;
         const double* x = b.x;
         const double* y = b.y;
 
@@ -45,7 +50,8 @@ namespace
         double damping = 0.25 * tone + 0.3;
         double drive = b.n > 0 ? 0.4 * y[0] + 0.6 : 0.0;
 
-        double dampings[runLength], delays[runLength], drives[runLength];
+        double tones[runLength], dampings[runLength], delays[runLength], drives[runLength];
+        const double target = b.n > 0 ? delayTarget(x[0], s.sr) : 0.0;
         double echoLeft[runLength], echoRight[runLength], shapedLeft[runLength], shapedRight[runLength];
         double scratchLeft[runLength], scratchRight[runLength];
 
@@ -56,7 +62,18 @@ namespace
             const double* inRight = b.right + start;
 
             double shortest = delayTime;
-            if constexpr (! resting)
+            if constexpr (mode == Controls::gliding)
+            {
+                s.glide.run(tone, x[0], tones, len);
+                s.glide.run(delayTime, target, delays, len);
+                for (int k = 0; k < len; ++k)
+                {
+                    dampings[k] = 0.25 * tones[k] + 0.3;
+                    drives[k] = 0.4 * y[start + k] + 0.6;
+                }
+                shortest = *std::min_element(delays, delays + len);
+            }
+            else if constexpr (mode == Controls::moving)
             {
                 for (int k = 0; k < len; ++k)
                 {
@@ -152,9 +169,14 @@ QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* ou
 
     if (block.controlsConstant() && smooth(tone, x[0], c) == tone
         && smooth(delayTime, delayTarget(x[0], sr), c) == delayTime)
-        render<true>(*this, block, c);
+        render<Controls::resting>(*this, block, c);
+    else if (n > 0 && isConstant(x, n))
+    {
+        glide.prepare(c);
+        render<Controls::gliding>(*this, block, c);
+    }
     else
-        render<false>(*this, block, c);
+        render<Controls::moving>(*this, block, c);
 }
 
 } // namespace Quorvane::DampMetal

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/KernelRuntime.h"
+#include "dsp/kernels/RunMath.h"
 
 namespace Quorvane::DampMetal
 {
@@ -15,6 +16,7 @@ struct State : KernelState
     Delay rightLine;
     double leftFeedback = 0.0;
     double rightFeedback = 0.0;
+    Runs::HeldGlide<Runs::runLength> glide; // tone and delay towards a held X
 
     template <class F>
     void forEachLine(F&& f) noexcept

@@ -52,26 +52,48 @@ QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* ou
     {
         // Gliding to held targets (after a reset, or a control change): the smoothers' closed form
         // (Runs::HeldGlide) four samples at a time, so a start-up costs little more than a rest.
-        // The last few samples step below.
+        // Over a whole run the level curve's square root is read off a cubic in the glide's
+        // a^k (GlideRun) where exact values at check points agree with it within 1e-14
+        // (relative): the output moves by less than 2e-14. The last few samples step below.
         glide.prepare(c);
+        curveRun.prepare(c);
         const int glided = n & ~3;
         const Double4 panTargets = Double4 {} + panTarget, levelTargets = Double4 {} + levelTarget;
         Double4 p {}, l {};
+        const auto levelCurve = [](Double4 v) { return 1.5 * v * sqrtV(v); }; // curve(level, 0, 1.5, 1.5) on 0..1
+        const auto gains = [](Double4 pans, Double4 a, Double4& gL, Double4& gR) {
+            const MaskOf<Double4> right = pans > 0.5;
+            gL = selectV<Double4>(right, 2.0 * (1.0 - pans), Double4 {} + 1.0) * a;
+            gR = selectV<Double4>(right, Double4 {} + 1.0, 2.0 * pans) * a;
+        };
         while (i < glided)
         {
             const int m = glided - i < glideLength ? glided - i : glideLength;
             const Double4 panFrom = Double4 {} + (pan - panTarget), levelFrom = Double4 {} + (level - levelTarget);
-            for (int k = 0; k < m; k += 4, i += 4)
+            static_assert(glideLength == GlideRun::length, "one run of each");
+            const CubicThroughFour amplitudes(levelCurve(curveRun.atNodes(level, levelTarget)));
+            if (m == glideLength && curveRun.holds(amplitudes, levelCurve(curveRun.atChecks(level, levelTarget)), 1e-14))
             {
-                p = glide.four(panTargets, panFrom, k);
-                l = glide.four(levelTargets, levelFrom, k);
-                const Double4 a = 1.5 * l * sqrtV(l); // curve(level, 0, 1.5, 1.5); the level stays in 0..1
-                const MaskOf<Double4> right = p > 0.5;
-                const Double4 gL = selectV<Double4>(right, 2.0 * (1.0 - p), Double4 {} + 1.0);
-                const Double4 gR = selectV<Double4>(right, Double4 {} + 1.0, 2.0 * p);
-                storeV(loadV<Double4>(inL + i) * gL * a, outL + i);
-                storeV(loadV<Double4>(inR + i) * gR * a, outR + i);
+                for (int k = 0; k < m; k += 4, i += 4)
+                {
+                    p = glide.four(panTargets, panFrom, k);
+                    Double4 gL, gR;
+                    gains(p, amplitudes.at(curveRun.u(k)), gL, gR);
+                    storeV(loadV<Double4>(inL + i) * gL, outL + i);
+                    storeV(loadV<Double4>(inR + i) * gR, outR + i);
+                }
+                l = glide.four(levelTargets, levelFrom, m - 4);
             }
+            else
+                for (int k = 0; k < m; k += 4, i += 4)
+                {
+                    p = glide.four(panTargets, panFrom, k);
+                    l = glide.four(levelTargets, levelFrom, k);
+                    Double4 gL, gR;
+                    gains(p, levelCurve(l), gL, gR);
+                    storeV(loadV<Double4>(inL + i) * gL, outL + i);
+                    storeV(loadV<Double4>(inR + i) * gR, outR + i);
+                }
             pan = p[3];
             level = l[3];
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/KernelRuntime.h"
+#include "dsp/SimdMath.h"
 #include "dsp/kernels/RunMath.h"
 
 namespace Quorvane::GainPan
@@ -18,7 +19,8 @@ struct State : KernelState
 
     static constexpr int glideLength = 64;
     using Glide = Runs::HeldGlide<glideLength>;
-    Glide glide; // the smoothers' closed form while the controls are held
+    Glide glide;       // the smoothers' closed form while the controls are held
+    GlideRun curveRun; // the level curve along such a glide
 
     void reset();
     void process(const double* const* in, double* const* out, int n);

@@ -538,8 +538,9 @@ template <class M>
     in for a quantity that varies smoothly along a run of samples. */
 struct CubicThroughFour
 {
-    double c0, c1, c2, c3; // c0 + c1 u + c2 u^2 + c3 u^3
+    double c0 = 0.0, c1 = 0.0, c2 = 0.0, c3 = 0.0; // c0 + c1 u + c2 u^2 + c3 u^3
 
+    CubicThroughFour() = default;
     explicit CubicThroughFour(Double4 f) noexcept
     {
         const double d1 = f[1] - f[0], d2 = (f[2] - f[1]) - d1, d3 = (f[3] - f[2]) - (f[2] - f[1]) - d2;
@@ -550,6 +551,7 @@ struct CubicThroughFour
     }
 
     [[gnu::always_inline]] Double4 at(Double4 u) const noexcept { return c0 + u * (c1 + u * (c2 + u * c3)); }
+    [[gnu::always_inline]] double at(double u) const noexcept { return c0 + u * (c1 + u * (c2 + u * c3)); }
 };
 
 /** A run of samples over which smoothed controls glide to held targets. k steps of smooth() from
@@ -602,26 +604,44 @@ struct GlideRun
     /** The cubic's argument for samples i to i + 3 of the run. */
     [[gnu::always_inline]] Double4 u(int i) const noexcept { return loadV<Double4>(sampleU + i); }
 
-    /** A set of quantities (with map() and forEachWith()) exact at the nodes and at the checks:
-        when every cubic holds, store(values, i) receives the set's values of samples i to i + 3
-        for the whole run and the result is true; otherwise store is not called. */
+    /** The cubics through a set of quantities (with map() and forEachWith()) exact at the nodes,
+        and whether every one of them holds at the checks. */
+    template <class Set>
+    [[gnu::always_inline]] auto fit(const Set& nodes, const Set& checks, double relativeTolerance, bool& allHold) const noexcept
+    {
+        const auto cubics = nodes.map([](Double4 v) { return CubicThroughFour(v); });
+        allHold = true;
+        cubics.forEachWith(checks, [&](const CubicThroughFour& cubic, Double4 exact) {
+            allHold = allHold && holds(cubic, exact, relativeTolerance);
+        });
+        return cubics;
+    }
+
+    /** A set of quantities exact at the nodes and at the checks: when every cubic holds (fit()),
+        store(values, i) receives the set's values of samples i to i + 3 for the whole run and the
+        result is true; otherwise store is not called. */
     template <class Set, class Store>
     [[gnu::always_inline]] bool interpolate(const Set& nodes, const Set& checks, double relativeTolerance,
                                             Store store) const noexcept
     {
-        const auto cubics = nodes.map([](Double4 v) { return CubicThroughFour(v); });
-        bool allHold = true;
-        cubics.forEachWith(checks, [&](const CubicThroughFour& cubic, Double4 exact) {
-            allHold = allHold && holds(cubic, exact, relativeTolerance);
-        });
+        bool allHold = false;
+        const auto cubics = fit(nodes, checks, relativeTolerance, allHold);
         if (! allHold)
             return false;
+        evaluate(cubics, store);
+        return true;
+    }
+
+    /** store(values, i) receives the values of a set of cubics (from fit()) at samples i to
+        i + 3, for the whole run. */
+    template <class Cubics, class Store>
+    [[gnu::always_inline]] void evaluate(const Cubics& cubics, Store store) const noexcept
+    {
         for (int i = 0; i < length; i += 4)
         {
             const Double4 at = u(i);
             store(cubics.map([at](const CubicThroughFour& cubic) { return cubic.at(at); }), i);
         }
-        return true;
     }
 
     double slide = -1.0;

@@ -8,7 +8,7 @@
 // Speed: the coefficients of a run of samples are worked out ahead of the recursion, four
 // samples at a time with one division (sinCosV: within 1e-15 of the library), copied when the
 // controls rest, or, while they glide to held targets, read off cubics through a few exact sets
-// (fillGlide). The recursion is regrouped so that one multiply-add separates a sample's tanh
+// (fitGlide) inside the recursion's loop (CubicRun). The recursion is regrouped so that one multiply-add separates a sample's tanh
 // from the next one's (see Stage), and that tanh is tanhLoopScaledPair, a cubic per 1/128 with
 // an absolute error below 5e-11. Against the plain formulas with the library's tan and tanh the
 // output stays within 7e-10 (measured over 10 s of loud noise with X and Y swept and a stretch at
@@ -47,6 +47,29 @@ struct Run
     alignas(32) double eh[runLength];     // e h
 };
 
+/** A gliding run's coefficients, indexed as Run's arrays, read off cubics in the run's u
+    (GlideRun) where the recursion needs them: that arithmetic fills the slack the recursion's
+    latency leaves, instead of a pass of its own over the arrays. */
+struct CubicRun
+{
+    struct Column
+    {
+        const CubicThroughFour* cubic;
+        const double* u;
+        [[gnu::always_inline]] double operator[](int i) const noexcept { return cubic->at(u[i]); }
+    };
+
+    /** alpha - beta 2 g' as Run::bpGain; never read at a run's first sample. */
+    struct BpGainColumn
+    {
+        Column alpha, beta, twoG;
+        [[gnu::always_inline]] double operator[](int i) const noexcept { return alpha[i] - beta[i] * twoG[i - 1]; }
+    };
+
+    Column eg, egh, alpha, beta, twoG, e, eh;
+    BpGainColumn bpGain;
+};
+
 /** Smoothed cutoff and resonance, and the coefficients derived from them. */
 struct Controls
 {
@@ -63,8 +86,9 @@ struct Controls
         glide.prepare(slide);
     }
 
-    /** Coefficients of n <= runLength samples with cutoff controls x and resonance inputs r. */
-    [[gnu::always_inline]] void fill(Run& run, const double* x, const double* r, int n) noexcept
+    /** Coefficients of n <= runLength samples with cutoff controls x and resonance inputs r: in
+        run, or, when the result is true, in gliding(). */
+    [[gnu::always_inline]] bool fill(Run& run, const double* x, const double* r, int n) noexcept
     {
         const double target = curve(x[0], 100.0, 11000.0, 2.0);
         if (isConstant(x, n) && isConstant(r, n) && isSettled(cutoff, target, slide)
@@ -81,10 +105,10 @@ struct Controls
                 resting.store(run, i, 0);
             for (int i = 1; i < n; ++i)
                 run.bpGain[i] = resting.alpha[0] - resting.beta[0] * resting.twoG[0];
-            return;
+            return false;
         }
-        if (n == runLength && isConstant(x, n) && isConstant(r, n) && fillGlide(run, target, r[0]))
-            return;
+        if (n == runLength && isConstant(x, n) && isConstant(r, n) && fitGlide(target, r[0]))
+            return true;
 
         // Four samples a step, the samples in the lanes; the run's last four padded.
         alignas(32) double xs[runLength + 3], rs[runLength + 3];
@@ -114,6 +138,25 @@ struct Controls
         cutoff = cutoffs[0];
         resonance = resonances[0];
         finishRun(run, n);
+        return false;
+    }
+
+    /** The run fill() last found gliding, into arrays: for a loop with too little slack to
+        read the cubics itself. */
+    [[gnu::always_inline]] void storeGliding(Run& run) const noexcept
+    {
+        glide.evaluate(glideCubics, [&run](const Set<Double4>& k, int i) { k.storeFour(run, i); });
+        linkSamples(run, runLength);
+    }
+
+    /** The run fill() last found gliding. */
+    [[gnu::always_inline]] CubicRun gliding() const noexcept
+    {
+        const double* u = glide.sampleU;
+        const auto column = [u](const CubicThroughFour& cubic) { return CubicRun::Column { &cubic, u }; };
+        const auto& k = glideCubics;
+        return { column(k.eg), column(k.egh), column(k.alpha), column(k.beta), column(k.twoG), column(k.e), column(k.eh),
+                 { column(k.alpha), column(k.beta), column(k.twoG) } };
     }
 
     double slide = 1.0, halfPeriod = 0.0;
@@ -175,9 +218,9 @@ private:
     // taming lies inside the run. Early in a steep glide the check fails: the exact path runs.
     static constexpr double glideTolerance = 1e-11;
 
-    /** Coefficients of a whole run gliding to cutoff target fc and resonance target res; false
-        (nothing changed) when the cubics do not hold. */
-    [[gnu::always_inline]] bool fillGlide(Run& run, double fc, double res) noexcept
+    /** Cubics for the coefficients of a whole run gliding to cutoff target fc and resonance
+        target res; false (nothing changed) when they do not hold. */
+    [[gnu::always_inline]] bool fitGlide(double fc, double res) noexcept
     {
         const Double4 nodeCutoffs = glide.atNodes(cutoff, fc), nodeResonances = glide.atNodes(resonance, res);
         const Double4 first = Double4 {} + nodeCutoffs[0], last = Double4 {} + nodeCutoffs[3];
@@ -187,21 +230,29 @@ private:
 
         const Set<Double4> nodes = coefficients(clampCutoff(nodeCutoffs), nodeResonances);
         const Set<Double4> checks = coefficients(clampCutoff(glide.atChecks(cutoff, fc)), glide.atChecks(resonance, res));
-        if (! glide.interpolate(nodes, checks, glideTolerance, [&run](const Set<Double4>& k, int i) { k.storeFour(run, i); }))
+        bool allHold = false;
+        const Set<CubicThroughFour> cubics = glide.fit(nodes, checks, glideTolerance, allHold);
+        if (! allHold)
             return false;
+        glideCubics = cubics;
         cutoff = nodeCutoffs[3];
         resonance = nodeResonances[3];
-        finishRun(run, runLength);
+        restingCutoff = std::numeric_limits<double>::quiet_NaN(); // the resting set no longer stands
         return true;
     }
 
-    /** Both glide paths end here: the first sample of a run starts from the states, not from the
+    /** The exact path ends here: a run's first sample starts from the states, not from the
         sample before, and the resting set no longer stands. */
     [[gnu::always_inline]] void finishRun(Run& run, int n) noexcept
     {
+        linkSamples(run, n);
+        restingCutoff = std::numeric_limits<double>::quiet_NaN();
+    }
+
+    [[gnu::always_inline]] static void linkSamples(Run& run, int n) noexcept
+    {
         for (int i = 1; i < n; ++i)
             run.bpGain[i] = run.alpha[i] - run.beta[i] * run.twoG[i - 1];
-        restingCutoff = std::numeric_limits<double>::quiet_NaN();
     }
 
     template <class V>
@@ -239,6 +290,7 @@ private:
     }
 
     GlideRun glide;
+    Set<CubicThroughFour> glideCubics {};
 
     double restingCutoff = std::numeric_limits<double>::quiet_NaN();
     double restingResonance = std::numeric_limits<double>::quiet_NaN();
@@ -260,7 +312,8 @@ struct Stage
     void reset() noexcept { *this = Stage(); }
 
     /** The current sample is a run's first, i, with input x. */
-    [[gnu::always_inline]] void begin(const Run& c, int i, Double2 x) noexcept
+    template <class C>
+    [[gnu::always_inline]] void begin(const C& c, int i, Double2 x) noexcept
     {
         v = splat(c.eg[i]) * (x - s2) - splat(c.egh[i]) * s1;
         t = splat(128.0 * drive) * (s1 + v);
@@ -270,19 +323,22 @@ struct Stage
     [[gnu::always_inline]] Double2 bandpass() const noexcept { return tanhLoopScaledPair(t); }
 
     /** Low-pass output of sample i, before advancing. */
-    [[gnu::always_inline]] Double2 lowpass(const Run& c, int i, Double2 bp) const noexcept
+    template <class C>
+    [[gnu::always_inline]] Double2 lowpass(const C& c, int i, Double2 bp) const noexcept
     {
         return s2 + splat(0.5 * c.twoG[i]) * bp;
     }
 
     /** High-pass output of sample i with input x, before advancing. */
-    [[gnu::always_inline]] Double2 highpass(const Run& c, int i, Double2 x) const noexcept
+    template <class C>
+    [[gnu::always_inline]] Double2 highpass(const C& c, int i, Double2 x) const noexcept
     {
         return splat(c.e[i]) * (x - s2) - splat(c.eh[i]) * s1;
     }
 
     /** From sample i, whose band-pass output was bp, to sample i + 1 with input x. */
-    [[gnu::always_inline]] void advance(const Run& c, int i, Double2 bp, Double2 x) noexcept
+    template <class C>
+    [[gnu::always_inline]] void advance(const C& c, int i, Double2 bp, Double2 x) noexcept
     {
         const Double2 s1Next = v + bp;
         const Double2 s2Next = s2 + splat(c.twoG[i]) * bp;
@@ -293,7 +349,8 @@ struct Stage
     }
 
     /** Sample i, whose band-pass output was bp, ends the run. */
-    [[gnu::always_inline]] void end(const Run& c, int i, Double2 bp) noexcept
+    template <class C>
+    [[gnu::always_inline]] void end(const C& c, int i, Double2 bp) noexcept
     {
         s1 = v + bp;
         s2 = s2 + splat(c.twoG[i]) * bp;
@@ -326,30 +383,35 @@ struct PlainState : KernelState
         for (int start = 0; start < n; start += runLength)
         {
             const int m = n - start < runLength ? n - start : runLength;
-            controls.fill(coefficients, in[2] + start, in[3] + start, m);
             const double* const l = in[0] + start;
             const double* const r = in[1] + start;
             double* const outL = out[0] + start;
             double* const outR = out[1] + start;
-            local.begin(coefficients, 0, loadPair(l, r, 0));
-            for (int i = 0;; ++i)
-            {
-                const Double2 bp = local.bandpass();
-                Double2 y;
-                if constexpr (tap == Tap::lowpass)
-                    y = local.lowpass(coefficients, i, bp);
-                else if constexpr (tap == Tap::highpass)
-                    y = local.highpass(coefficients, i, loadPair(l, r, i));
-                else
-                    y = bp;
-                storePair(y, outL, outR, i);
-                if (i + 1 == m)
+            const auto recursion = [&](const auto& c) __attribute__((always_inline)) {
+                local.begin(c, 0, loadPair(l, r, 0));
+                for (int i = 0;; ++i)
                 {
-                    local.end(coefficients, i, bp);
-                    break;
+                    const Double2 bp = local.bandpass();
+                    Double2 y;
+                    if constexpr (tap == Tap::lowpass)
+                        y = local.lowpass(c, i, bp);
+                    else if constexpr (tap == Tap::highpass)
+                        y = local.highpass(c, i, loadPair(l, r, i));
+                    else
+                        y = bp;
+                    storePair(y, outL, outR, i);
+                    if (i + 1 == m)
+                    {
+                        local.end(c, i, bp);
+                        break;
+                    }
+                    local.advance(c, i, bp, loadPair(l, r, i + 1));
                 }
-                local.advance(coefficients, i, bp, loadPair(l, r, i + 1));
-            }
+            };
+            if (controls.fill(coefficients, in[2] + start, in[3] + start, m))
+                recursion(controls.gliding());
+            else
+                recursion(coefficients);
         }
         core = local;
     }

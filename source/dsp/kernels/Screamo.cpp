@@ -36,7 +36,8 @@ QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* ou
 
         for (int i = 0; i < m; ++i)
             resonanceInput[i] = curve(y[i], 0.0, 0.8, 1.0);
-        controls.fill(c, in[2] + start, resonanceInput, m);
+        if (controls.fill(c, in[2] + start, resonanceInput, m))
+            controls.storeGliding(c); // two interleaved recursions leave too little slack for the cubics
 
         // The input shaper and the output tanh lie outside the feedback loops: they run as
         // passes of their own, four samples at a time, which leaves the loops only the recursions.

@@ -219,7 +219,7 @@ namespace
         using Runs::splat4;
         using Runs::store4;
         constexpr int sections = State::numSections;
-        constexpr int runLength = 32;
+        constexpr int runLength = 64;
         constexpr int entries = runLength + 4; // the run, the sample after it, whole vectors
         static_assert(entries <= decltype(s.glide)::length, "a run's glide fits its powers");
 
@@ -244,7 +244,7 @@ namespace
         for (int start = 0; start < b.n; start += runLength)
         {
             const int m = std::min(runLength, b.n - start);
-            const int count = (m + 4) & ~3; // entries 0..m in whole vectors
+            const int count = (m + 7) & ~3; // entries 0..m + 3 in whole vectors
             double toneAfter = tone, depthAfter = depth;
             s.glide.run(toneAfter, toneTarget, tones, m, count);
             s.glide.run(depthAfter, depthTarget, depths, m, count);
@@ -269,12 +269,14 @@ namespace
                 store4(depthOf + j, e);
                 store4(gainOf + j, p * e);
             }
-            for (int j = 1; j <= m; ++j)
+            // nextOfV four entries at a time, from their weights and the powers of the entries
+            // before them (power[0] is 1); entries past m are never read.
+            for (int j = 1; j <= m; j += 4)
             {
-                double sum = 0.0;
-                for (int k = 0; k < sections; ++k)
-                    sum += weight[sections - 1 - k][j] * power[k][j - 1];
-                nextOfV[j] = sum;
+                Double4 sum = load4(weight[sections - 1] + j);
+                for (int k = 1; k < sections; ++k)
+                    sum += load4(weight[sections - 1 - k] + j) * load4(power[k] + j - 1);
+                store4(nextOfV + j, sum);
             }
 
             const auto at = [](const double* row, int j) { return splat(row[j]); };

@@ -295,15 +295,17 @@ namespace
                 // state (stuff), before v is known.
                 Double2 stuff[sections];
                 {
-                    const Double2 w0 = at(weight[0], j), w1 = at(weight[1], j), w2 = at(weight[2], j),
-                                  w3 = at(weight[3], j), w4 = at(weight[4], j);
-                    const Double2 a = at(coefficient, j);
+                    // stuff[k] = (1 - a^2) s[k] + a w[k] with s[k] = sum over i < k of (-a)^(k - 1 - i) w[i],
+                    // one multiply-add from the last: three coefficients in registers, not six.
+                    const Double2 a = at(coefficient, j), oneLess = at(weight[0], j);
+                    Double2 sum = w[0];
                     stuff[0] = a * w[0];
-                    stuff[1] = w0 * w[0] + a * w[1];
-                    stuff[2] = (w1 * w[0] + w0 * w[1]) + a * w[2];
-                    stuff[3] = ((w2 * w[0] + w1 * w[1]) + w0 * w[2]) + a * w[3];
-                    stuff[4] = ((w3 * w[0] + w2 * w[1]) + (w1 * w[2] + w0 * w[3])) + a * w[4];
-                    stuff[5] = (((w4 * w[0] + w3 * w[1]) + (w2 * w[2] + w1 * w[3])) + w0 * w[4]) + a * w[5];
+                    for (int k = 1; k < sections; ++k)
+                    {
+                        stuff[k] = oneLess * sum + a * w[k];
+                        if (k + 1 < sections)
+                            sum = w[k] - a * sum;
+                    }
                 }
                 const Double2 later = ((at(weight[5], j + 1) * stuff[0] + at(weight[4], j + 1) * stuff[1])
                                        + (at(weight[3], j + 1) * stuff[2] + at(weight[2], j + 1) * stuff[3]))

@@ -307,9 +307,14 @@ namespace
                             sum = w[k] - a * sum;
                     }
                 }
-                const Double2 later = ((at(weight[5], j + 1) * stuff[0] + at(weight[4], j + 1) * stuff[1])
-                                       + (at(weight[3], j + 1) * stuff[2] + at(weight[2], j + 1) * stuff[3]))
-                                      + (at(weight[1], j + 1) * stuff[4] + at(weight[0], j + 1) * stuff[5]);
+                // sum over k of weight'[5 - k] stuff[k], with weight'[2n + 1] = -a' weight'[2n]: four
+                // coefficients in place of six, no deeper.
+                const Double2 later = [&] {
+                    const Double2 a = at(coefficient, j + 1);
+                    return (at(weight[0], j + 1) * (stuff[5] - a * stuff[4])
+                            + at(weight[2], j + 1) * (stuff[3] - a * stuff[2]))
+                           + at(weight[4], j + 1) * (stuff[1] - a * stuff[0]);
+                }();
 
                 const Feedback f = feedback(rest, input, gainOf[j], depthOf[j], lastLeft, lastRight);
                 const double outLeft = f.outLeft, outRight = f.outRight;

@@ -254,6 +254,15 @@ namespace
         s.l2 = filters.stage2[0];
         s.r2 = filters.stage2[1];
     }
+
+    // Held, built on its own (with its own per-CPU clones): inlined next to the resting render,
+    // every change to it moved the resting loop's values around.
+    QUORVANE_HOT_LOOP void renderHeld(State& s, const double* const* in, double* const* out, int n, double c,
+                                      double beatMs)
+    {
+        s.glide.prepare(c);
+        render<Controls::held>(s, StereoBlock(in, out, n), c, beatMs, &s.glide);
+    }
 } // namespace
 
 QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* out, int n)
@@ -269,10 +278,7 @@ QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* ou
     else if (isSettled(depth, y[0], c) && isSettled(delayTime, tempoDelaySamples(x[0], beatMs, sr), c))
         render<Controls::resting>(*this, block, c, beatMs, nullptr);
     else
-    {
-        glide.prepare(c);
-        render<Controls::held>(*this, block, c, beatMs, &glide);
-    }
+        renderHeld(*this, in, out, n, c, beatMs);
 }
 
 } // namespace Quorvane::PingPong

@@ -50,35 +50,43 @@ namespace
     }
 
     /** The echoes readLinear(left, right, d[i]) returns at the next m samples while both lines are
-        written and advanced once per sample, when every d[i] exceeds m. Once a glide moves by
-        less than a sample over a run, its taps mostly advance one sample per sample, as a
-        resting delay's do: the run is then read as plain arrays with a fraction per sample. */
+        written and advanced once per sample, when every d[i] exceeds m and the d[i] move one
+        way (as a glide's do). Once a glide moves by less than a sample over a run, its taps
+        mostly advance one sample per sample, as a resting delay's do: when the run's last tap
+        lies m - 1 samples after its first, none between strays (they move one way), and the run
+        is read as plain arrays with a fraction per sample, in the pass that works out the taps
+        (the arithmetic of Runs::runTaps). Else tap by tap. */
     [[gnu::always_inline]] inline void readGlidingEchoes(const DelayHead& left, const DelayHead& right,
                                                          const double* d, double* echoL, double* echoR, int m) noexcept
     {
-        int32_t index[runLength];
-        double fraction[runLength];
-        Runs::runTaps(left, d, 1.0, index, fraction, m);
-        const int64_t first = index[0] & left.wrapMask;
-        int32_t stray = 0; // nonzero when some tap does not lie one sample after the one before
-        for (int i = 0; i < m; ++i)
-            stray |= index[i] ^ (index[0] + i);
-        if (__builtin_expect(stray == 0 && first + m < left.size, 1))
+        const double base = (double) (left.size + left.reader);
+        const double longest = (double) left.maxDelay;
+        const auto position = [&](int k) {
+            const double lowered = d[k] <= 1.0 ? 1.0 : d[k];
+            return (base + (double) k) - (lowered > longest ? longest : lowered);
+        };
+        const auto first = (int32_t) position(0);
+        const int64_t start = first & left.wrapMask;
+        if (__builtin_expect((int32_t) position(m - 1) - first == m - 1 && start + m < left.size, 1))
         {
-            const double* l = left.memory + first;
-            const double* r = right.memory + first;
-            for (int i = 0; i < m; ++i)
+            const double* l = left.memory + start;
+            const double* r = right.memory + start;
+            for (int k = 0; k < m; ++k)
             {
-                echoL[i] = l[i] + fraction[i] * (l[i + 1] - l[i]);
-                echoR[i] = r[i] + fraction[i] * (r[i + 1] - r[i]);
+                const double fraction = position(k) - (double) (first + k);
+                echoL[k] = l[k] + fraction * (l[k + 1] - l[k]);
+                echoR[k] = r[k] + fraction * (r[k + 1] - r[k]);
             }
             return;
         }
-        for (int i = 0; i < m; ++i)
+        for (int k = 0; k < m; ++k)
         {
-            const int64_t j = index[i] & left.wrapMask, after = (j + 1) & left.wrapMask;
-            echoL[i] = left.memory[j] + fraction[i] * (left.memory[after] - left.memory[j]);
-            echoR[i] = right.memory[j] + fraction[i] * (right.memory[after] - right.memory[j]);
+            const double p = position(k);
+            const auto i = (int32_t) p;
+            const double fraction = p - (double) i;
+            const int64_t j = i & left.wrapMask, after = (j + 1) & left.wrapMask;
+            echoL[k] = left.memory[j] + fraction * (left.memory[after] - left.memory[j]);
+            echoR[k] = right.memory[j] + fraction * (right.memory[after] - right.memory[j]);
         }
     }
 

@@ -55,7 +55,9 @@ namespace
         mostly advance one sample per sample, as a resting delay's do: when the run's last tap
         lies m - 1 samples after its first, none between strays (they move one way), and the run
         is read as plain arrays with a fraction per sample, in the pass that works out the taps
-        (the arithmetic of Runs::runTaps). Else tap by tap. */
+        (the arithmetic of Runs::runTaps). A tap that rounding puts a hair across a sample
+        boundary then takes a fraction a hair outside [0, 1], on the same straight line: the same
+        value to rounding. Else tap by tap. */
     [[gnu::always_inline]] inline void readGlidingEchoes(const DelayHead& left, const DelayHead& right,
                                                          const double* d, double* echoL, double* echoR, int m) noexcept
     {

@@ -200,15 +200,15 @@ namespace
     }
 
     // X and Y held over the block while tone and depth still glide towards them (after a reset,
-    // or when a control jumped between blocks): a and e move every sample. The chain is
-    // rearranged as in render<true>, with each sample's own coefficients: the output of sample
-    // i + 1 is a^6 of its v plus what the states add, and these are the states after sample i's
-    // update, power[k] v + stuff[k], where stuff[k] (the carried part and a w[k]) depends on the
-    // states before it only. So the next output takes sum weight'[5 - k] stuff[k], worked out
-    // while the tanh is in flight, plus nextOfV v with nextOfV = sum weight'[5 - k] power[k]
-    // (primes for sample i + 1's coefficients): one multiply-add after v, as when resting. The
-    // coefficients of a run of samples (and of the sample after it) come first, four samples at
-    // a time, from the glides in closed form (Runs::HeldGlide).
+    // or when a control jumped between blocks): a and e move every sample. Each sample's output
+    // is a^6 of its v plus what the states add, sum over k of weight[5 - k] w[k]; that sum is
+    // worked out from the states as they are while the tanh is in flight. The states' update then
+    // takes power[k] v plus stuff[k], what each state adds to its new value, from a running sum
+    // over the sections before it. So each sample reads a, 1 - a^2, two weights and the powers:
+    // fewer values than the resting form would need, and no second pass over the run (the
+    // longer wait of the sum on the last update hides behind the tanh's). The coefficients of a
+    // run of samples come first, four samples at a time, from the glides in closed form
+    // (Runs::HeldGlide).
     // Built on its own (with its own per-CPU clones): inlined next to render<true>, it made the
     // compiler keep the resting loop's values in worse places.
     QUORVANE_HOT_LOOP void renderGlide(State& s, const double* const* in, double* const* out, int n)
@@ -219,9 +219,8 @@ namespace
         using Runs::splat4;
         using Runs::store4;
         constexpr int sections = State::numSections;
-        constexpr int runLength = 32;
-        constexpr int entries = runLength + 4; // the run, the sample after it, whole vectors
-        static_assert(entries <= decltype(s.glide)::length, "a run's glide fits its powers");
+        constexpr int runLength = 64;
+        static_assert(runLength <= decltype(s.glide)::length, "a run's glide fits its powers");
 
         const double toneTarget = b.x[0];
         const double depthTarget = curve(b.y[0], 0.0, 0.97, 0.5);
@@ -232,19 +231,17 @@ namespace
         double lastLeft = s.lastLeft, lastRight = s.lastRight;
         double tone = s.tone, depth = s.depth;
 
-        // Per entry: a, (-a)^k for k = 1..6, weight[n] = (1 - a^2) (-a)^n, e, a^6 e, and nextOfV
-        // (with the entry before's powers).
-        alignas(32) double tones[entries], depths[entries];
-        alignas(32) double coefficient[entries], power[sections + 1][entries], weight[sections][entries];
-        alignas(32) double depthOf[entries], gainOf[entries], nextOfV[entries];
-        for (int k = 0; k < entries; ++k)
+        // Per sample: a, (-a)^k for k = 1..6, weight[n / 2] = (1 - a^2) (-a)^n for even n, e and a^6 e.
+        alignas(32) double tones[runLength], depths[runLength];
+        alignas(32) double coefficient[runLength], power[sections + 1][runLength], weight[sections / 2][runLength];
+        alignas(32) double depthOf[runLength], gainOf[runLength];
+        for (int k = 0; k < runLength; ++k)
             power[0][k] = 1.0;
 
-        Double2 partial {};
         for (int start = 0; start < b.n; start += runLength)
         {
             const int m = std::min(runLength, b.n - start);
-            const int count = (m + 4) & ~3; // entries 0..m in whole vectors
+            const int count = (m + 3) & ~3; // the run in whole vectors
             double toneAfter = tone, depthAfter = depth;
             s.glide.run(toneAfter, toneTarget, tones, m, count);
             s.glide.run(depthAfter, depthTarget, depths, m, count);
@@ -256,56 +253,44 @@ namespace
                 store4(coefficient + j, a);
                 Double4 p = splat4(1.0);
                 const Double4 oneLess = 1.0 - a * a;
-                store4(weight[0] + j, oneLess * p);
+                store4(weight[0] + j, oneLess);
                 for (int k = 1; k <= sections; ++k)
                 {
                     p = p * -a;
                     store4(power[k] + j, p);
-                    if (k < sections)
-                        store4(weight[k] + j, oneLess * p);
+                    if (k % 2 == 0 && k < sections)
+                        store4(weight[k / 2] + j, oneLess * p);
                 }
                 const Double4 d = load4(depths + j);
                 const Double4 e = d <= 0.0 ? splat4(0.0) : (d > 1.0 ? splat4(1.0) : d);
                 store4(depthOf + j, e);
                 store4(gainOf + j, p * e);
             }
-            for (int j = 1; j <= m; ++j)
-            {
-                double sum = 0.0;
-                for (int k = 0; k < sections; ++k)
-                    sum += weight[sections - 1 - k][j] * power[k][j - 1];
-                nextOfV[j] = sum;
-            }
-
             const auto at = [](const double* row, int j) { return splat(row[j]); };
-            if (start == 0)
-                partial = ((at(weight[5], 0) * w[0] + at(weight[4], 0) * w[1])
-                           + (at(weight[3], 0) * w[2] + at(weight[2], 0) * w[3]))
-                          + (at(weight[1], 0) * w[4] + at(weight[0], 0) * w[5]);
-
             for (int j = 0; j < m; ++j)
             {
                 const int i = start + j;
                 const Double2 input = b.input(i);
-                const Double2 rest = at(power[sections], j) * input + partial;
+                const Double2 a = at(coefficient, j), oneLess = at(weight[0], j);
+                // What the states add to the output: sum over k of (1 - a^2) (-a)^(5 - k) w[k], in
+                // pairs of states with the even powers.
+                const Double2 rest = at(power[sections], j) * input
+                                     + ((oneLess * (w[5] - a * w[4]) + at(weight[1], j) * (w[3] - a * w[2]))
+                                        + at(weight[2], j) * (w[1] - a * w[0]));
 
-                // What the stored states add to each section's input (carried) and to its new
-                // state (stuff), before v is known.
+                // What the stored states add to each section's new state, before v is known:
+                // stuff[k] = (1 - a^2) s[k] + a w[k] with s[k] = sum over i < k of (-a)^(k - 1 - i) w[i].
                 Double2 stuff[sections];
                 {
-                    const Double2 w0 = at(weight[0], j), w1 = at(weight[1], j), w2 = at(weight[2], j),
-                                  w3 = at(weight[3], j), w4 = at(weight[4], j);
-                    const Double2 a = at(coefficient, j);
+                    Double2 sum = w[0];
                     stuff[0] = a * w[0];
-                    stuff[1] = w0 * w[0] + a * w[1];
-                    stuff[2] = (w1 * w[0] + w0 * w[1]) + a * w[2];
-                    stuff[3] = ((w2 * w[0] + w1 * w[1]) + w0 * w[2]) + a * w[3];
-                    stuff[4] = ((w3 * w[0] + w2 * w[1]) + (w1 * w[2] + w0 * w[3])) + a * w[4];
-                    stuff[5] = (((w4 * w[0] + w3 * w[1]) + (w2 * w[2] + w1 * w[3])) + w0 * w[4]) + a * w[5];
+                    for (int k = 1; k < sections; ++k)
+                    {
+                        stuff[k] = oneLess * sum + a * w[k];
+                        if (k + 1 < sections)
+                            sum = w[k] - a * sum;
+                    }
                 }
-                const Double2 later = ((at(weight[5], j + 1) * stuff[0] + at(weight[4], j + 1) * stuff[1])
-                                       + (at(weight[3], j + 1) * stuff[2] + at(weight[2], j + 1) * stuff[3]))
-                                      + (at(weight[1], j + 1) * stuff[4] + at(weight[0], j + 1) * stuff[5]);
 
                 const Feedback f = feedback(rest, input, gainOf[j], depthOf[j], lastLeft, lastRight);
                 const double outLeft = f.outLeft, outRight = f.outRight;
@@ -313,7 +298,6 @@ namespace
                 lastLeft = outLeft;
                 lastRight = outRight;
 
-                partial = later + at(nextOfV, j + 1) * v;
                 for (int k = 0; k < sections; ++k)
                 {
                     w[k] = at(power[k], j) * v + stuff[k];

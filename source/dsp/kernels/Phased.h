@@ -20,9 +20,8 @@ struct State : KernelState
     double lastLeft = 0.0;
     double lastRight = 0.0;
 
-    // The glides of both controls towards targets held over a block: a run of 32 samples and
-    // the first of the next.
-    Runs::HeldGlide<36> glide;
+    // The glides of both controls towards targets held over a block, in runs of 64 samples.
+    Runs::HeldGlide<64> glide;
 
     void reset();
     void process(const double* const* in, double* const* out, int n);

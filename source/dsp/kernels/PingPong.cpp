@@ -6,7 +6,6 @@
 #include "dsp/kernels/RunMath.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 
 namespace Quorvane::PingPong
@@ -50,6 +49,49 @@ namespace
         }
     }
 
+    /** The echoes readLinear(left, right, d[i]) returns at the next m samples while both lines are
+        written and advanced once per sample, when every d[i] exceeds m and the d[i] move one
+        way (as a glide's do). Once a glide moves by less than a sample over a run, its taps
+        mostly advance one sample per sample, as a resting delay's do: when the run's last tap
+        lies m - 1 samples after its first, none between strays (they move one way), and the run
+        is read as plain arrays with a fraction per sample, in the pass that works out the taps
+        (the arithmetic of Runs::runTaps). A tap that rounding puts a hair across a sample
+        boundary then takes a fraction a hair outside [0, 1], on the same straight line: the same
+        value to rounding. Else tap by tap. */
+    [[gnu::always_inline]] inline void readGlidingEchoes(const DelayHead& left, const DelayHead& right,
+                                                         const double* d, double* echoL, double* echoR, int m) noexcept
+    {
+        const double base = (double) (left.size + left.reader);
+        const double longest = (double) left.maxDelay;
+        const auto position = [&](int k) {
+            const double lowered = d[k] <= 1.0 ? 1.0 : d[k];
+            return (base + (double) k) - (lowered > longest ? longest : lowered);
+        };
+        const auto first = (int32_t) position(0);
+        const int64_t start = first & left.wrapMask;
+        if (__builtin_expect((int32_t) position(m - 1) - first == m - 1 && start + m < left.size, 1))
+        {
+            const double* l = left.memory + start;
+            const double* r = right.memory + start;
+            for (int k = 0; k < m; ++k)
+            {
+                const double fraction = position(k) - (double) (first + k);
+                echoL[k] = l[k] + fraction * (l[k + 1] - l[k]);
+                echoR[k] = r[k] + fraction * (r[k + 1] - r[k]);
+            }
+            return;
+        }
+        for (int k = 0; k < m; ++k)
+        {
+            const double p = position(k);
+            const auto i = (int32_t) p;
+            const double fraction = p - (double) i;
+            const int64_t j = i & left.wrapMask, after = (j + 1) & left.wrapMask;
+            echoL[k] = left.memory[j] + fraction * (left.memory[after] - left.memory[j]);
+            echoR[k] = right.memory[j] + fraction * (right.memory[after] - right.memory[j]);
+        }
+    }
+
     /** Histories of the feedback filters: lane 0 filters into the left line, lane 1 into the right. */
     struct Feedback
     {
@@ -78,11 +120,12 @@ namespace
         resting
     };
 
-    using Glide = Runs::HeldGlide<runLength>;
+    using Glide = decltype(State::glide);
+    static_assert(Glide::length >= runLength, "a run's glide fits its powers");
 
     // Resting: the depth and the delay time are the same for every sample. Held: their runs
     // come from the smoothers' closed form (Runs::HeldGlide), so a glide, as after every reset,
-    // costs the resting path's loops plus the per-sample reads.
+    // costs the resting path's loops plus working out the run's taps.
     template <Controls controls>
     [[gnu::always_inline]] inline void render(State& s, const StereoBlock& b, double c, double beatMs, const Glide* glide)
     {
@@ -170,54 +213,25 @@ namespace
             double scratchL[runLength], scratchR[runLength];
             double* toLeft = s.leftLine.runSlot(scratchL, m);
             double* toRight = s.rightLine.runSlot(scratchR, m);
-            if constexpr (resting)
+            if constexpr (! moving)
             {
+                // The echoes first as arrays, then one filters' loop for resting and gliding.
                 double echoL[runLength], echoR[runLength];
-                s.leftLine.readLinearRun(delayTime, echoL, m);
-                s.rightLine.readLinearRun(delayTime, echoR, m);
+                if constexpr (resting)
+                {
+                    s.leftLine.readLinearRun(delayTime, echoL, m);
+                    s.rightLine.readLinearRun(delayTime, echoR, m);
+                }
+                else
+                    readGlidingEchoes(s.leftLine.head(), s.rightLine.head(), delays, echoL, echoR, m);
                 for (int i = 0; i < m; ++i)
                 {
                     const Double2 input = b.input(start + i);
                     const Double2 echo { echoL[i], echoR[i] };
-                    const Double2 line = filters.step(echo, input, feedbacks[0]);
+                    const Double2 line = filters.step(echo, input, feedbacks[resting ? 0 : i]);
                     toLeft[i] = line[0];
                     toRight[i] = line[1];
-                    b.output(start + i, input + (echo - input) * splat(wets[0]));
-                }
-            }
-            else if constexpr (controls == Controls::held)
-            {
-                // The taps four at a time; each read then loads its two samples of both lines as
-                // pairs inside the filters' loop, whose chain leaves room for them.
-                const DelayHead& left = s.leftLine.head();
-                const DelayHead& right = s.rightLine.head();
-                int32_t index[runLength];
-                double fraction[runLength];
-                Runs::runTaps(left, delays, 1.0, index, fraction, m);
-                for (int i = 0; i < m; ++i)
-                {
-                    const int64_t j = index[i] & left.wrapMask;
-                    Double2 echo;
-                    if (__builtin_expect(j != left.wrapMask, 1))
-                    {
-                        Double2 l, r;
-                        std::memcpy(&l, left.memory + j, sizeof(l));
-                        std::memcpy(&r, right.memory + j, sizeof(r));
-                        const Double2 before = __builtin_shufflevector(l, r, 0, 2);
-                        const Double2 after = __builtin_shufflevector(l, r, 1, 3);
-                        echo = before + splat(fraction[i]) * (after - before);
-                    }
-                    else
-                    {
-                        const Double2 before { left.memory[j], right.memory[j] };
-                        const Double2 after { left.memory[0], right.memory[0] };
-                        echo = before + splat(fraction[i]) * (after - before);
-                    }
-                    const Double2 input = b.input(start + i);
-                    const Double2 line = filters.step(echo, input, feedbacks[i]);
-                    toLeft[i] = line[0];
-                    toRight[i] = line[1];
-                    b.output(start + i, input + (echo - input) * splat(wets[i]));
+                    b.output(start + i, input + (echo - input) * splat(wets[resting ? 0 : i]));
                 }
             }
             else
@@ -250,6 +264,15 @@ namespace
         s.l2 = filters.stage2[0];
         s.r2 = filters.stage2[1];
     }
+
+    // Held, built on its own (with its own per-CPU clones): inlined next to the resting render,
+    // every change to it moved the resting loop's values around.
+    QUORVANE_HOT_LOOP void renderHeld(State& s, const double* const* in, double* const* out, int n, double c,
+                                      double beatMs)
+    {
+        s.glide.prepare(c);
+        render<Controls::held>(s, StereoBlock(in, out, n), c, beatMs, &s.glide);
+    }
 } // namespace
 
 QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* out, int n)
@@ -265,10 +288,7 @@ QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* ou
     else if (isSettled(depth, y[0], c) && isSettled(delayTime, tempoDelaySamples(x[0], beatMs, sr), c))
         render<Controls::resting>(*this, block, c, beatMs, nullptr);
     else
-    {
-        const Glide glide(c);
-        render<Controls::held>(*this, block, c, beatMs, &glide);
-    }
+        renderHeld(*this, in, out, n, c, beatMs);
 }
 
 } // namespace Quorvane::PingPong

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/KernelRuntime.h"
+#include "dsp/kernels/RunMath.h"
 
 namespace Quorvane::PingPong
 {
@@ -19,6 +20,10 @@ struct State : KernelState
     Delay rightLine;
     double l1 = 0.0, l2 = 0.0; // feedback filter into the left line
     double r1 = 0.0, r2 = 0.0; // feedback filter into the right line
+
+    // The glides of depth and delay time towards targets held over a block, in runs of 64
+    // samples; its powers are worked out once per smoothing coefficient.
+    Runs::HeldGlide<64> glide;
 
     template <class F>
     void forEachLine(F&& f) noexcept

@@ -554,6 +554,16 @@ struct CubicThroughFour
     [[gnu::always_inline]] double at(double u) const noexcept { return c0 + u * (c1 + u * (c2 + u * c3)); }
 };
 
+/** One quantity of a gliding run, indexed by sample like an array of it, read off its cubic at
+    the sample's u (GlideRun::column): inside a recursion bound by its latency, that arithmetic
+    fills the slack instead of a pass of its own filling arrays. */
+struct CubicColumn
+{
+    const CubicThroughFour* cubic;
+    const double* u;
+    [[gnu::always_inline]] double operator[](int i) const noexcept { return cubic->at(u[i]); }
+};
+
 /** A run of samples over which smoothed controls glide to held targets. k steps of smooth() from
     y towards a held x reach x + (y - x) a^k (a = 1 - c), so every control of one smoothing
     coefficient is an affine function of t = a^k along the run, and anything worked out from
@@ -600,6 +610,9 @@ struct GlideRun
     {
         return allLanes(absV(cubic.at(checkU) - exact) <= relativeTolerance * absV(exact));
     }
+
+    /** The values of one of fit()'s cubics along the run. */
+    [[gnu::always_inline]] CubicColumn column(const CubicThroughFour& cubic) const noexcept { return { &cubic, sampleU }; }
 
     /** The cubic's argument for samples i to i + 3 of the run. */
     [[gnu::always_inline]] Double4 u(int i) const noexcept { return loadV<Double4>(sampleU + i); }

@@ -47,26 +47,17 @@ struct Run
     alignas(32) double eh[runLength];     // e h
 };
 
-/** A gliding run's coefficients, indexed as Run's arrays, read off cubics in the run's u
-    (GlideRun) where the recursion needs them: that arithmetic fills the slack the recursion's
-    latency leaves, instead of a pass of its own over the arrays. */
+/** A gliding run's coefficients, indexed as Run's arrays, read off cubics (CubicColumn). */
 struct CubicRun
 {
-    struct Column
-    {
-        const CubicThroughFour* cubic;
-        const double* u;
-        [[gnu::always_inline]] double operator[](int i) const noexcept { return cubic->at(u[i]); }
-    };
-
     /** alpha - beta 2 g' as Run::bpGain; never read at a run's first sample. */
     struct BpGainColumn
     {
-        Column alpha, beta, twoG;
+        CubicColumn alpha, beta, twoG;
         [[gnu::always_inline]] double operator[](int i) const noexcept { return alpha[i] - beta[i] * twoG[i - 1]; }
     };
 
-    Column eg, egh, alpha, beta, twoG, e, eh;
+    CubicColumn eg, egh, alpha, beta, twoG, e, eh;
     BpGainColumn bpGain;
 };
 
@@ -152,11 +143,10 @@ struct Controls
     /** The run fill() last found gliding. */
     [[gnu::always_inline]] CubicRun gliding() const noexcept
     {
-        const double* u = glide.sampleU;
-        const auto column = [u](const CubicThroughFour& cubic) { return CubicRun::Column { &cubic, u }; };
         const auto& k = glideCubics;
-        return { column(k.eg), column(k.egh), column(k.alpha), column(k.beta), column(k.twoG), column(k.e), column(k.eh),
-                 { column(k.alpha), column(k.beta), column(k.twoG) } };
+        const GlideRun& g = glide;
+        return { g.column(k.eg), g.column(k.egh), g.column(k.alpha), g.column(k.beta), g.column(k.twoG), g.column(k.e),
+                 g.column(k.eh), { g.column(k.alpha), g.column(k.beta), g.column(k.twoG) } };
     }
 
     double slide = 1.0, halfPeriod = 0.0;

@@ -141,31 +141,40 @@ namespace
         return w;
     }
 
+    /** Where the next m samples' reads count back from, (double) (size + (reader + i) & mask) as
+        a read works it out: the same for every tap. */
+    [[gnu::always_inline]] inline void positionsOf(const DelayHead& line, double* position, int m) noexcept
+    {
+        const auto size = (int32_t) line.size, reader = (int32_t) line.reader, mask = (int32_t) line.wrapMask;
+        for (int i = 0; i < m; ++i)
+            position[i] = (double) (size + ((reader + i) & mask));
+    }
+
     /** The m values readLinear(scale * base[i]) returns over the next m samples while the line
         is written and advanced once per sample, when every delay exceeds m. The taps first, in
         a loop that vectorises (the same arithmetic as a read's), then the loads: gathered, or
         read straight from the line when the taps step a sample at a time. */
-    [[gnu::always_inline]] inline void readRun(const DelayHead& line, double scale, const double* base, double* dst,
-                                               int m) noexcept
+    [[gnu::always_inline]] inline void readRun(const DelayHead& line, double scale, const double* base,
+                                               const double* position, double* dst, int m) noexcept
     {
         const double longest = (double) line.maxDelay;
-        const auto size = (int32_t) line.size, reader = (int32_t) line.reader, mask = (int32_t) line.wrapMask;
-        const auto indexAt = [&](int i, int32_t& j) {
+        const auto size = (int32_t) line.size, mask = (int32_t) line.wrapMask;
+        const auto tapAt = [&](int i, int32_t& j) {
             double d = scale * base[i];
-            d = d <= 1.0 ? 1.0 : d;
+            d = d < 1.0 ? 1.0 : d;
             d = d > longest ? longest : d;
-            const double r = (double) (size + ((reader + i) & mask)) - d;
+            const double r = position[i] - d;
             j = (int32_t) r;
             return r - (double) j;
         };
         int32_t index[chunkLength];
         double fraction[chunkLength];
         int32_t first = 0;
-        indexAt(0, first);
+        tapAt(0, first);
         int32_t apart = 0; // nonzero once a read is not one sample on from the one before
         for (int i = 0; i < m; ++i)
         {
-            fraction[i] = indexAt(i, index[i]);
+            fraction[i] = tapAt(i, index[i]);
             apart |= (index[i] - i) ^ first;
         }
         const int32_t start = first & mask;
@@ -228,8 +237,12 @@ namespace
                 for (int h = 0; h < numHarmonics; ++h)
                     line.readLinearRun((h + 1) * k.base[0], taps[h] + done, len);
             else
+            {
+                double position[chunkLength];
+                positionsOf(line, position, len);
                 for (int h = 0; h < numHarmonics; ++h)
-                    readRun(line, (double) (h + 1), k.base + done, taps[h] + done, len);
+                    readRun(line, (double) (h + 1), k.base + done, position, taps[h] + done, len);
+            }
             line.writeRun(mono + done, len);
             done += len;
         }
@@ -323,6 +336,36 @@ namespace
         }
     }
 
+    /** r1 = exp(exponent) and c1 = cos(angle) of a chunk whose exponent and angle stay within
+        1/64 of their first values (as they do while gliding over a chunk at usual rates): both
+        worked out once, at the first sample, and carried to the others by the series of exp d
+        and of cos d and sin d for the difference d, which end below 1e-19 there. False (nothing
+        stored) when a difference is larger. */
+    [[gnu::always_inline]] inline bool fromFirst(const double* exponent, const double* angle, Controls& k,
+                                                 int m) noexcept
+    {
+        const Double4 e0 = splat4(exponent[0]), t0 = splat4(angle[0]);
+        Mask4 far {};
+        for (int i = 0; i < m; i += 4)
+            far |= (absV(load4(exponent + i) - e0) > 1.0 / 64.0) | (absV(load4(angle + i) - t0) > 1.0 / 64.0);
+        if (! allLanes(far == 0))
+            return false;
+        const Double2 r0 = expV(Double2 { exponent[0], exponent[0] });
+        const SinCosPair first = sinCosPair(Double2 { angle[0], angle[0] });
+        const Double4 r = splat4(r0[0]), sine = splat4(first.sine[0]), cosine = splat4(first.cosine[0]);
+        for (int i = 0; i < m; i += 4)
+        {
+            const Double4 d = load4(exponent + i) - e0;
+            const Double4 expD = 1.0 + d * (1.0 + d * (1.0 / 2.0 + d * (1.0 / 6.0 + d * (1.0 / 24.0 + d * (1.0 / 120.0 + d * (1.0 / 720.0 + d * (1.0 / 5040.0)))))));
+            store4(k.r1 + i, r * expD);
+            const Double4 t = load4(angle + i) - t0, z = t * t;
+            const Double4 cosT = 1.0 + z * (-1.0 / 2.0 + z * (1.0 / 24.0 + z * (-1.0 / 720.0 + z * (1.0 / 40320.0))));
+            const Double4 sinT = t * (1.0 + z * (-1.0 / 6.0 + z * (1.0 / 120.0 + z * (-1.0 / 5040.0))));
+            store4(k.c1 + i, cosine * cosT - sine * sinT);
+        }
+        return true;
+    }
+
     /** What process() hands a chunk whose controls move, or glide towards held values. */
     struct ChunkContext
     {
@@ -397,11 +440,12 @@ namespace
             }
         zeroToFour(exponent, m);
         zeroToFour(angle, m);
-        for (int i = 0; i < m; i += 4)
-        {
-            store4(k.r1 + i, expV(load4(exponent + i)));
-            store4(k.c1 + i, cosQuad(load4(angle + i)));
-        }
+        if (! (ctx.controlsHeld && fromFirst(exponent, angle, k, m)))
+            for (int i = 0; i < m; i += 4)
+            {
+                store4(k.r1 + i, expV(load4(exponent + i)));
+                store4(k.c1 + i, cosQuad(load4(angle + i)));
+            }
 
         double mono[chunkLength];
         for (int i = 0; i < m; ++i)

@@ -23,9 +23,10 @@ namespace
     // 128-bit ones elsewhere. Everything here is inlined into process(), so that each per-CPU
     // build gets its own copy. Approximations: the paired tanh and cos and the four-wide exp
     // (SimdMath.h), cos(k theta) by recurrence, r^k by products, sums regrouped, and while X and
-    // Y are held over a chunk the smoothers' closed form (Runs::HeldGlide); against the plain
-    // per-sample formula over 10 s of swept, stepped or held noise at the narrowest bands the
-    // output stays within 5e-11 at 44.1 kHz and 4e-10 at 96 kHz.
+    // Y are held over a chunk the smoothers' closed form (Runs::HeldGlide) and exp and cos carried
+    // from the chunk's first sample by short series (fromFirst); against the plain per-sample
+    // formula over 10 s of swept, stepped or held noise at the narrowest bands the output stays
+    // within 1.3e-10 at 44.1 kHz and 3.3e-10 at 96 kHz.
     using Double4 = double __attribute__((vector_size(32)));
     using Mask4 = decltype(Double4 {} < Double4 {});
 

@@ -162,8 +162,8 @@ namespace
         const auto size = (int32_t) line.size, mask = (int32_t) line.wrapMask;
         const auto tapAt = [&](int i, int32_t& j) {
             double d = scale * base[i];
-            d = d < 1.0 ? 1.0 : d;
-            d = d > longest ? longest : d;
+            d = 1.0 > d ? 1.0 : d; // as the read's clamp, in the operand order of a vector max and min
+            d = longest < d ? longest : d;
             const double r = position[i] - d;
             j = (int32_t) r;
             return r - (double) j;
@@ -273,22 +273,23 @@ namespace
             {
                 // polesFor() of the four samples at once, over the samples, then turned into each
                 // sample's vectors over the harmonics.
+                // c[k] holds 2 cos((k + 1) theta), which the recurrence gives as exactly twice
+                // polesFor()'s, and a = r c with one multiply.
                 Double4 r[numHarmonics], c[numHarmonics];
                 r[0] = load4(k.r1 + i);
-                c[0] = load4(k.c1 + i);
+                c[0] = 2.0 * load4(k.c1 + i);
                 r[1] = r[0] * r[0];
                 r[2] = r[1] * r[0];
                 r[3] = r[2] * r[0];
-                c[1] = 2.0 * c[0] * c[0] - 1.0;
-                c[2] = 2.0 * c[0] * c[1] - c[0];
-                c[3] = 2.0 * c[1] * c[1] - 1.0;
+                c[1] = c[0] * c[0] - 2.0;
+                c[2] = c[0] * c[1] - c[0];
+                c[3] = c[1] * c[1] - 2.0;
                 for (int h = 0; h < 4; ++h)
                     r[4 + h] = r[h] * r[3];
-                const Double4 twiceC4 = 2.0 * c[3];
-                c[4] = twiceC4 * c[0] - c[2];
-                c[5] = twiceC4 * c[1] - c[1];
-                c[6] = twiceC4 * c[2] - c[0];
-                c[7] = twiceC4 * c[3] - 1.0;
+                c[4] = c[3] * c[0] - c[2];
+                c[5] = c[3] * c[1] - c[1];
+                c[6] = c[3] * c[2] - c[0];
+                c[7] = c[3] * c[3] - 2.0;
                 for (int h = 0; h < numHarmonics; h += 4)
                 {
                     transpose(r[h], r[h + 1], r[h + 2], r[h + 3]);
@@ -303,7 +304,7 @@ namespace
                         poles.r[h] = rj;
                         poles.rr[h] = rj * rj;
                         poles.g[h] = 1.0 - rj;
-                        poles.a[h] = 2.0 * rj * c[4 * h + j];
+                        poles.a[h] = rj * c[4 * h + j];
                     }
                     sums[j] = resonate(bank[0], low[j], poles, 0) + resonate(bank[1], high[j], poles, 1);
                 }
@@ -340,31 +341,28 @@ namespace
     /** r1 = exp(exponent) and c1 = cos(angle) of a chunk whose exponent and angle stay within
         1/64 of their first values (as they do while gliding over a chunk at usual rates): both
         worked out once, at the first sample, and carried to the others by the series of exp d
-        and of cos d and sin d for the difference d, which end below 1e-19 there. False (nothing
-        stored) when a difference is larger. */
+        and of cos d and sin d for the difference d, which end below 1e-19 there. False when a
+        difference is larger: the values stored are then to be worked out afresh. */
     [[gnu::always_inline]] inline bool fromFirst(const double* exponent, const double* angle, Controls& k,
                                                  int m) noexcept
     {
         const Double4 e0 = splat4(exponent[0]), t0 = splat4(angle[0]);
-        Mask4 far {};
-        for (int i = 0; i < m; i += 4)
-            far |= (absV(load4(exponent + i) - e0) > 1.0 / 64.0) | (absV(load4(angle + i) - t0) > 1.0 / 64.0);
-        if (! allLanes(far == 0))
-            return false;
         const Double2 r0 = expV(Double2 { exponent[0], exponent[0] });
         const SinCosPair first = sinCosPair(Double2 { angle[0], angle[0] });
         const Double4 r = splat4(r0[0]), sine = splat4(first.sine[0]), cosine = splat4(first.cosine[0]);
+        Mask4 far {};
         for (int i = 0; i < m; i += 4)
         {
             const Double4 d = load4(exponent + i) - e0;
             const Double4 expD = 1.0 + d * (1.0 + d * (1.0 / 2.0 + d * (1.0 / 6.0 + d * (1.0 / 24.0 + d * (1.0 / 120.0 + d * (1.0 / 720.0 + d * (1.0 / 5040.0)))))));
             store4(k.r1 + i, r * expD);
             const Double4 t = load4(angle + i) - t0, z = t * t;
+            far |= (absV(d) > 1.0 / 64.0) | (absV(t) > 1.0 / 64.0);
             const Double4 cosT = 1.0 + z * (-1.0 / 2.0 + z * (1.0 / 24.0 + z * (-1.0 / 720.0 + z * (1.0 / 40320.0))));
             const Double4 sinT = t * (1.0 + z * (-1.0 / 6.0 + z * (1.0 / 120.0 + z * (-1.0 / 5040.0))));
             store4(k.c1 + i, cosine * cosT - sine * sinT);
         }
-        return true;
+        return allLanes(far == 0);
     }
 
     /** What process() hands a chunk whose controls move, or glide towards held values. */

@@ -23,9 +23,10 @@ namespace
     // 128-bit ones elsewhere. Everything here is inlined into process(), so that each per-CPU
     // build gets its own copy. Approximations: the paired tanh and cos and the four-wide exp
     // (SimdMath.h), cos(k theta) by recurrence, r^k by products, sums regrouped, and while X and
-    // Y are held over a chunk the smoothers' closed form (Runs::HeldGlide); against the plain
-    // per-sample formula over 10 s of swept, stepped or held noise at the narrowest bands the
-    // output stays within 5e-11 at 44.1 kHz and 4e-10 at 96 kHz.
+    // Y are held over a chunk the smoothers' closed form (Runs::HeldGlide) and exp and cos carried
+    // from the chunk's first sample by short series (fromFirst); against the plain per-sample
+    // formula over 10 s of swept, stepped or held noise at the narrowest bands the output stays
+    // within 1.3e-10 at 44.1 kHz and 3.3e-10 at 96 kHz.
     using Double4 = double __attribute__((vector_size(32)));
     using Mask4 = decltype(Double4 {} < Double4 {});
 
@@ -141,25 +142,51 @@ namespace
         return w;
     }
 
+    /** Where the next m samples' reads count back from, (double) (size + (reader + i) & mask) as
+        a read works it out: the same for every tap. */
+    [[gnu::always_inline]] inline void positionsOf(const DelayHead& line, double* position, int m) noexcept
+    {
+        const auto size = (int32_t) line.size, reader = (int32_t) line.reader, mask = (int32_t) line.wrapMask;
+        for (int i = 0; i < m; ++i)
+            position[i] = (double) (size + ((reader + i) & mask));
+    }
+
     /** The m values readLinear(scale * base[i]) returns over the next m samples while the line
         is written and advanced once per sample, when every delay exceeds m. The taps first, in
-        a loop that vectorises (the same arithmetic as a read's), then the loads. */
-    [[gnu::always_inline]] inline void readRun(const DelayHead& line, double scale, const double* base, double* dst,
-                                               int m) noexcept
+        a loop that vectorises (the same arithmetic as a read's), then the loads: gathered, or
+        read straight from the line when the taps step a sample at a time. */
+    [[gnu::always_inline]] inline void readRun(const DelayHead& line, double scale, const double* base,
+                                               const double* position, double* dst, int m) noexcept
     {
         const double longest = (double) line.maxDelay;
-        const auto size = (int32_t) line.size, reader = (int32_t) line.reader, mask = (int32_t) line.wrapMask;
+        const auto size = (int32_t) line.size, mask = (int32_t) line.wrapMask;
+        const auto tapAt = [&](int i, int32_t& j) {
+            double d = scale * base[i];
+            d = 1.0 > d ? 1.0 : d; // as the read's clamp, in the operand order of a vector max and min
+            d = longest < d ? longest : d;
+            const double r = position[i] - d;
+            j = (int32_t) r;
+            return r - (double) j;
+        };
         int32_t index[chunkLength];
         double fraction[chunkLength];
+        int32_t first = 0;
+        tapAt(0, first);
+        int32_t apart = 0; // nonzero once a read is not one sample on from the one before
         for (int i = 0; i < m; ++i)
         {
-            double d = scale * base[i];
-            d = d <= 1.0 ? 1.0 : d;
-            d = d > longest ? longest : d;
-            const double r = (double) (size + ((reader + i) & mask)) - d;
-            const auto j = (int32_t) r;
-            index[i] = j;
-            fraction[i] = r - (double) j;
+            fraction[i] = tapAt(i, index[i]);
+            apart |= (index[i] - i) ^ first;
+        }
+        const int32_t start = first & mask;
+        if (apart == 0 && start + m < size)
+        {
+            // Every read a sample on from the last (a delay that drifts by less than a sample
+            // over the run, as a glide's soon does): plain arrays, which vectorise.
+            const double* p = line.memory + start;
+            for (int i = 0; i < m; ++i)
+                dst[i] = p[i] + fraction[i] * (p[i + 1] - p[i]);
+            return;
         }
         for (int i = 0; i < m; ++i)
         {
@@ -211,8 +238,12 @@ namespace
                 for (int h = 0; h < numHarmonics; ++h)
                     line.readLinearRun((h + 1) * k.base[0], taps[h] + done, len);
             else
+            {
+                double position[chunkLength];
+                positionsOf(line, position, len);
                 for (int h = 0; h < numHarmonics; ++h)
-                    readRun(line, (double) (h + 1), k.base + done, taps[h] + done, len);
+                    readRun(line, (double) (h + 1), k.base + done, position, taps[h] + done, len);
+            }
             line.writeRun(mono + done, len);
             done += len;
         }
@@ -238,12 +269,49 @@ namespace
             transpose(high[0], high[1], high[2], high[3]);
 
             Double4 sums[4];
-            for (int j = 0; j < 4; ++j)
+            if constexpr (moving)
             {
-                if constexpr (moving)
-                    poles = polesFor(k.r1[i + j], k.c1[i + j]);
-                sums[j] = resonate(bank[0], low[j], poles, 0) + resonate(bank[1], high[j], poles, 1);
+                // polesFor() of the four samples at once, over the samples, then turned into each
+                // sample's vectors over the harmonics.
+                // c[k] holds 2 cos((k + 1) theta), which the recurrence gives as exactly twice
+                // polesFor()'s, and a = r c with one multiply.
+                Double4 r[numHarmonics], c[numHarmonics];
+                r[0] = load4(k.r1 + i);
+                c[0] = 2.0 * load4(k.c1 + i);
+                r[1] = r[0] * r[0];
+                r[2] = r[1] * r[0];
+                r[3] = r[2] * r[0];
+                c[1] = c[0] * c[0] - 2.0;
+                c[2] = c[0] * c[1] - c[0];
+                c[3] = c[1] * c[1] - 2.0;
+                for (int h = 0; h < 4; ++h)
+                    r[4 + h] = r[h] * r[3];
+                c[4] = c[3] * c[0] - c[2];
+                c[5] = c[3] * c[1] - c[1];
+                c[6] = c[3] * c[2] - c[0];
+                c[7] = c[3] * c[3] - 2.0;
+                for (int h = 0; h < numHarmonics; h += 4)
+                {
+                    transpose(r[h], r[h + 1], r[h + 2], r[h + 3]);
+                    transpose(c[h], c[h + 1], c[h + 2], c[h + 3]);
+                }
+                for (int j = 0; j < 4; ++j)
+                {
+                    // Sample j's lanes: r[j] and c[j] for harmonics 1..4, r[4 + j], c[4 + j] for 5..8.
+                    for (int h = 0; h < 2; ++h)
+                    {
+                        const Double4 rj = r[4 * h + j];
+                        poles.r[h] = rj;
+                        poles.rr[h] = rj * rj;
+                        poles.g[h] = 1.0 - rj;
+                        poles.a[h] = rj * c[4 * h + j];
+                    }
+                    sums[j] = resonate(bank[0], low[j], poles, 0) + resonate(bank[1], high[j], poles, 1);
+                }
             }
+            else
+                for (int j = 0; j < 4; ++j)
+                    sums[j] = resonate(bank[0], low[j], poles, 0) + resonate(bank[1], high[j], poles, 1);
             transpose(sums[0], sums[1], sums[2], sums[3]);
             Double4 drive = splat4(k.drive[0]);
             if constexpr (moving)
@@ -268,6 +336,129 @@ namespace
             outL[i] = wet;
             outR[i] = wet;
         }
+    }
+
+    /** r1 = exp(exponent) and c1 = cos(angle) of a chunk whose exponent and angle stay within
+        1/64 of their first values (as they do while gliding over a chunk at usual rates): both
+        worked out once, at the first sample, and carried to the others by the series of exp d
+        and of cos d and sin d for the difference d, which end below 1e-19 there. False when a
+        difference is larger: the values stored are then to be worked out afresh. */
+    [[gnu::always_inline]] inline bool fromFirst(const double* exponent, const double* angle, Controls& k,
+                                                 int m) noexcept
+    {
+        const Double4 e0 = splat4(exponent[0]), t0 = splat4(angle[0]);
+        const Double2 r0 = expV(Double2 { exponent[0], exponent[0] });
+        const SinCosPair first = sinCosPair(Double2 { angle[0], angle[0] });
+        const Double4 r = splat4(r0[0]), sine = splat4(first.sine[0]), cosine = splat4(first.cosine[0]);
+        Mask4 far {};
+        for (int i = 0; i < m; i += 4)
+        {
+            const Double4 d = load4(exponent + i) - e0;
+            const Double4 expD = 1.0 + d * (1.0 + d * (1.0 / 2.0 + d * (1.0 / 6.0 + d * (1.0 / 24.0 + d * (1.0 / 120.0 + d * (1.0 / 720.0 + d * (1.0 / 5040.0)))))));
+            store4(k.r1 + i, r * expD);
+            const Double4 t = load4(angle + i) - t0, z = t * t;
+            far |= (absV(d) > 1.0 / 64.0) | (absV(t) > 1.0 / 64.0);
+            const Double4 cosT = 1.0 + z * (-1.0 / 2.0 + z * (1.0 / 24.0 + z * (-1.0 / 720.0 + z * (1.0 / 40320.0))));
+            const Double4 sinT = t * (1.0 + z * (-1.0 / 6.0 + z * (1.0 / 120.0 + z * (-1.0 / 5040.0))));
+            store4(k.c1 + i, cosine * cosT - sine * sinT);
+        }
+        return allLanes(far == 0);
+    }
+
+    /** What process() hands a chunk whose controls move, or glide towards held values. */
+    struct ChunkContext
+    {
+        double c, omega, msToSamples, delayTarget;
+        bool controlsHeld;
+    };
+
+    /** A chunk whose controls are not at rest: per-sample controls and poles, and taps read at
+        per-sample delays. Built on its own (with its own per-CPU clones): inlined into
+        process(), it made the compiler keep the resting loop's values in worse places. */
+    QUORVANE_HOT_LOOP void movingChunk(State& s, Bank (&bank)[2], Poles& poles, const ChunkContext& ctx,
+                                       const double* const* in, double* const* out, int start, int m)
+    {
+        const double c = ctx.c, omega = ctx.omega;
+        const double* inL = in[0] + start;
+        const double* inR = in[1] + start;
+        const double* x = in[2] + start;
+        const double* y = in[3] + start;
+
+        Controls k;
+        k.held = false;
+        // r1 and c1 four at a time: the lanes past m must be numbers.
+        double angle[chunkLength], exponent[chunkLength];
+        if (ctx.controlsHeld)
+        {
+            // Held X and Y (a glide after a reset, or a block of a moving control): the
+            // smoothers' values from their closed form, four at a time.
+            if (s.glideCoefficient != c)
+            {
+                s.glide = Runs::HeldGlide<chunkLength>(c);
+                s.glideCoefficient = c;
+            }
+            double tones[chunkLength], fundamentals[chunkLength], bases[chunkLength];
+            s.glide.run(s.tone, x[0], tones, m);
+            s.glide.run(s.fundamental, s.target, fundamentals, m);
+            s.glide.run(s.baseDelay, ctx.delayTarget, bases, m);
+            for (double* v : { tones, fundamentals, bases })
+                zeroToFour(v, m);
+            // As the moving loop below, four at a time (clampValue and safeDivide as selects).
+            for (int i = 0; i < m; i += 4)
+            {
+                const Double4 h = 1.0 - load4(tones + i);
+                const Double4 b = load4(bases + i);
+                store4(k.base + i, selectV<Double4>(b <= 1.0, splat4(1.0),
+                                                    selectV<Double4>(b > 50000.0, splat4(50000.0), b)));
+                store4(k.drive + i, 8.0 * h + 2.0);
+                const Double4 f = load4(fundamentals + i);
+                const Double4 divisor = 89.0 * h + 10.0;
+                const Mask4 zero = divisor == 0.0;
+                const Double4 ratio = f / selectV<Double4>(zero, splat4(1.0), divisor);
+                store4(exponent + i, -selectV<Double4>(zero, Double4 {}, ratio) * omega);
+                store4(angle + i, f * omega);
+            }
+        }
+        else
+            for (int i = 0; i < m; ++i)
+            {
+                s.tone = smooth(s.tone, x[i], c);
+                const double h = 1.0 - s.tone;
+                if (x[i] != s.targetOf)
+                {
+                    s.targetOf = x[i];
+                    s.target = targetFundamental(s.targetOf);
+                }
+                s.fundamental = smooth(s.fundamental, s.target, c);
+                s.baseDelay = smooth(s.baseDelay, ctx.msToSamples * curve(y[i], 1.0, 400.0, 2.0), c);
+
+                k.base[i] = clampValue(s.baseDelay, 1.0, 50000.0);
+                k.drive[i] = 8.0 * h + 2.0;
+                exponent[i] = -safeDivide(s.fundamental, 89.0 * h + 10.0) * omega;
+                angle[i] = s.fundamental * omega;
+            }
+        zeroToFour(exponent, m);
+        zeroToFour(angle, m);
+        if (! (ctx.controlsHeld && fromFirst(exponent, angle, k, m)))
+            for (int i = 0; i < m; i += 4)
+            {
+                store4(k.r1 + i, expV(load4(exponent + i)));
+                store4(k.c1 + i, cosQuad(load4(angle + i)));
+            }
+
+        double mono[chunkLength];
+        for (int i = 0; i < m; ++i)
+            mono[i] = 0.5 * (inL[i] + inR[i]);
+
+        alignas(32) double taps[numHarmonics][chunkLength];
+        readTaps(s.line, k, mono, taps, m);
+        // Locals, which the compiler keeps in registers (it may not keep the caller's there).
+        Bank local[2] = { bank[0], bank[1] };
+        Poles last = poles;
+        resonateChunk<true>(local, last, k, taps, out[0] + start, out[1] + start, m);
+        bank[0] = local[0];
+        bank[1] = local[1];
+        poles = last;
     }
 } // namespace
 
@@ -315,79 +506,21 @@ QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* ou
         }
         const double delayTarget = msToSamples * curve(y[0], 1.0, 400.0, 2.0);
 
-        Controls k;
         const bool controlsHeld = isConstant(x, m) && isConstant(y, m);
-        k.held = controlsHeld && isSettled(tone, x[0], c) && isSettled(fundamental, target, c)
-                 && isSettled(baseDelay, delayTarget, c);
-        if (k.held)
+        if (! (controlsHeld && isSettled(tone, x[0], c) && isSettled(fundamental, target, c)
+               && isSettled(baseDelay, delayTarget, c)))
         {
-            const double h = 1.0 - tone;
-            k.base[0] = clampValue(baseDelay, 1.0, 50000.0);
-            k.drive[0] = 8.0 * h + 2.0;
-            poles = polesFor(std::exp(-safeDivide(fundamental, 89.0 * h + 10.0) * omega),
-                             cosPair(splat(fundamental * omega))[0]);
+            movingChunk(*this, bank, poles, { c, omega, msToSamples, delayTarget, controlsHeld }, in, out, start, m);
+            continue;
         }
-        else
-        {
-            // r1 and c1 four at a time: the lanes past m must be numbers.
-            double angle[chunkLength], exponent[chunkLength];
-            if (controlsHeld)
-            {
-                // Held X and Y (a glide after a reset, or a block of a moving control): the
-                // smoothers' values from their closed form, four at a time.
-                if (glideCoefficient != c)
-                {
-                    glide = Runs::HeldGlide<chunkLength>(c);
-                    glideCoefficient = c;
-                }
-                double tones[chunkLength], fundamentals[chunkLength], bases[chunkLength];
-                glide.run(tone, x[0], tones, m);
-                glide.run(fundamental, target, fundamentals, m);
-                glide.run(baseDelay, delayTarget, bases, m);
-                for (double* v : { tones, fundamentals, bases })
-                    zeroToFour(v, m);
-                // As the moving loop below, four at a time (clampValue and safeDivide as selects).
-                for (int i = 0; i < m; i += 4)
-                {
-                    const Double4 h = 1.0 - load4(tones + i);
-                    const Double4 b = load4(bases + i);
-                    store4(k.base + i, selectV<Double4>(b <= 1.0, splat4(1.0),
-                                                        selectV<Double4>(b > 50000.0, splat4(50000.0), b)));
-                    store4(k.drive + i, 8.0 * h + 2.0);
-                    const Double4 f = load4(fundamentals + i);
-                    const Double4 divisor = 89.0 * h + 10.0;
-                    const Mask4 zero = divisor == 0.0;
-                    const Double4 ratio = f / selectV<Double4>(zero, splat4(1.0), divisor);
-                    store4(exponent + i, -selectV<Double4>(zero, Double4 {}, ratio) * omega);
-                    store4(angle + i, f * omega);
-                }
-            }
-            else
-                for (int i = 0; i < m; ++i)
-                {
-                    tone = smooth(tone, x[i], c);
-                    const double h = 1.0 - tone;
-                    if (x[i] != targetOf)
-                    {
-                        targetOf = x[i];
-                        target = targetFundamental(targetOf);
-                    }
-                    fundamental = smooth(fundamental, target, c);
-                    baseDelay = smooth(baseDelay, msToSamples * curve(y[i], 1.0, 400.0, 2.0), c);
 
-                    k.base[i] = clampValue(baseDelay, 1.0, 50000.0);
-                    k.drive[i] = 8.0 * h + 2.0;
-                    exponent[i] = -safeDivide(fundamental, 89.0 * h + 10.0) * omega;
-                    angle[i] = fundamental * omega;
-                }
-            zeroToFour(exponent, m);
-            zeroToFour(angle, m);
-            for (int i = 0; i < m; i += 4)
-            {
-                store4(k.r1 + i, expV(load4(exponent + i)));
-                store4(k.c1 + i, cosQuad(load4(angle + i)));
-            }
-        }
+        Controls k;
+        k.held = true;
+        const double h = 1.0 - tone;
+        k.base[0] = clampValue(baseDelay, 1.0, 50000.0);
+        k.drive[0] = 8.0 * h + 2.0;
+        poles = polesFor(std::exp(-safeDivide(fundamental, 89.0 * h + 10.0) * omega),
+                         cosPair(splat(fundamental * omega))[0]);
 
         double mono[chunkLength];
         for (int i = 0; i < m; ++i)
@@ -395,11 +528,7 @@ QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* ou
 
         alignas(32) double taps[numHarmonics][chunkLength];
         readTaps(line, k, mono, taps, m);
-
-        if (k.held)
-            resonateChunk<false>(bank, poles, k, taps, out[0] + start, out[1] + start, m);
-        else
-            resonateChunk<true>(bank, poles, k, taps, out[0] + start, out[1] + start, m);
+        resonateChunk<false>(bank, poles, k, taps, out[0] + start, out[1] + start, m);
     }
 
     for (int h = 0; h < 2; ++h)

@@ -64,9 +64,9 @@ namespace
     // formant 3 in a pair: all three band-passes of both channels in two registers on AVX2
     // machines. Everything here is inlined into each per-CPU build of process(). The only
     // approximations are the paired tanh, the folded divisions (bandsFor, and the one shared
-    // division of a gliding width) and the closed form of the glide (Runs::HeldGlide): the output
-    // stays within 2e-13 of the plain per-sample formula (10 s of swept and of block-held noise
-    // at Q = 10, 44.1 and 96 kHz).
+    // division of a gliding width), a gliding band worked out from its b0 (filterOf) and the
+    // closed form of the glide (Runs::HeldGlide): the output stays within 3e-13 of the plain
+    // per-sample formula (10 s of swept and of block-held noise at Q = 10, 44.1 and 96 kHz).
     using Double4 = double __attribute__((vector_size(32)));
     using Mask4 = decltype(Double4 {} < Double4 {});
 
@@ -143,6 +143,28 @@ namespace
         h.y1Last = flushDenormalPair(last);
         return (Double2 { o[0], o[1] } + Double2 { o[2], o[3] }) + last;
     }
+
+    /** filter() of bands given by their b0 alone (b, and bLast for formant 3) and c = -2 cos(w0):
+        with s = 1 / (q + h), h = sin(w0) / 2, b0 = h s and q s = 1 - b0, so a2 = 1 - 2 b0 and
+        a1 = c (1 - b0), and b0 d - a2 y2 - a1 y1 = b0 (d + y2 + t) - t, t = y2 + c y1 (a few
+        rounding steps from filter()). */
+    [[gnu::always_inline]] inline Double2 filterOf(Histories& h, Double4 b, Double2 bLast, Double4 c, Double2 cLast,
+                                                   Double2 input) noexcept
+    {
+        const Double2 d = input - h.x2;
+        const Double4 both { d[0], d[1], d[0], d[1] };
+        const Double4 t = h.y2 + c * h.y1;
+        const Double4 o = b * ((both + h.y2) + t) - t;
+        const Double2 tLast = h.y2Last + cLast * h.y1Last;
+        const Double2 last = bLast * ((d + h.y2Last) + tLast) - tLast;
+        h.x2 = h.x1;
+        h.x1 = flushDenormalPair(input);
+        h.y2 = h.y1;
+        h.y1 = flushDenormal4(o);
+        h.y2Last = h.y1Last;
+        h.y1Last = flushDenormalPair(last);
+        return (Double2 { o[0], o[1] } + Double2 { o[2], o[3] }) + last;
+    }
 } // namespace
 
 QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* out, int n)
@@ -184,20 +206,23 @@ QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* ou
     else if (n > 0 && isConstant(x, n) && isConstant(y, n))
     {
         // Gliding towards a held Y (after a reset, or when Y jumped between blocks): a run's
-        // widths in closed form, then each sample's coefficients, several samples at a time
-        // and with one division for the three bands: 1 / p_f = (product of the other two) / (p0
-        // p1 p2), p_f = q + h_f (a few rounding steps more than bandsFor, below 1e-15 relative).
+        // widths in closed form, then each sample's b0 of the three bands (the rest follows from
+        // it, see filterOf), several samples at a time and with one division for the three
+        // bands: b0_f = h_f / p_f, 1 / p_f = (product of the other two) / (p0 p1 p2), p_f = q +
+        // h_f (a few rounding steps more than bandsFor, below 1e-15 relative).
         constexpr int runLength = decltype(widthGlide)::length;
         const int v = vowelForX(x[0]);
         const Tuning(&t)[numFormants] = tunings[v - 1];
         const double h0 = t[0].sinW0 * 0.5, h1 = t[1].sinW0 * 0.5, h2 = t[2].sinW0 * 0.5;
         const double c0 = -2.0 * t[0].cosW0, c1 = -2.0 * t[1].cosW0, c2 = -2.0 * t[2].cosW0;
+        const Double4 c4 { c0, c0, c1, c1 };
+        const Double2 cLast = splat(c2);
         double w = 0.0;
         for (int start = 0; start < n; start += runLength)
         {
             const int m = std::min(runLength, n - start);
             alignas(32) double widths[runLength], gains[runLength];
-            alignas(32) double b0[numFormants][runLength], a1[numFormants][runLength], a2[numFormants][runLength];
+            alignas(32) double b0[numFormants][runLength];
             // Whole vectors: the lanes past m are worked out and never read.
             const int lanes = (m + 3) & ~3;
             widthGlide.run(width, y[0], widths, m, lanes);
@@ -212,21 +237,15 @@ QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* ou
                 const Double4 g = 2.0 * w4 + 1.0;
                 const Double4 p0 = q + h0, p1 = q + h1, p2 = q + h2;
                 const Double4 r = 1.0 / ((p0 * p1) * p2);
-                const Double4 s0 = (p1 * p2) * r, s1 = (p0 * p2) * r, s2 = (p0 * p1) * r;
                 const auto put = [i](double* row, Double4 value) { std::memcpy(row + i, &value, sizeof(value)); };
                 put(gains, g);
-                put(b0[0], h0 * s0), put(b0[1], h1 * s1), put(b0[2], h2 * s2);
-                put(a1[0], c0 * (q * s0)), put(a1[1], c1 * (q * s1)), put(a1[2], c2 * (q * s2));
-                put(a2[0], (q - h0) * s0), put(a2[1], (q - h1) * s1), put(a2[2], (q - h2) * s2);
+                put(b0[0], h0 * ((p1 * p2) * r)), put(b0[1], h1 * ((p0 * p2) * r)), put(b0[2], h2 * ((p0 * p1) * r));
             }
             for (int i = 0; i < m; ++i)
             {
-                const Bands k { Double4 { b0[0][i], b0[0][i], b0[1][i], b0[1][i] },
-                                Double4 { a1[0][i], a1[0][i], a1[1][i], a1[1][i] },
-                                Double4 { a2[0][i], a2[0][i], a2[1][i], a2[1][i] },
-                                splat(b0[2][i]), splat(a1[2][i]), splat(a2[2][i]) };
-                storePair(tanhPair(splat(gains[i]) * filter(h, k, loadPair(inL, inR, start + i))), out[0], out[1],
-                          start + i);
+                const Double4 b { b0[0][i], b0[0][i], b0[1][i], b0[1][i] };
+                const Double2 sum = filterOf(h, b, splat(b0[2][i]), c4, cLast, loadPair(inL, inR, start + i));
+                storePair(tanhPair(splat(gains[i]) * sum), out[0], out[1], start + i);
             }
             w = clampValue(widths[m - 1], 0.0, 1.0);
         }

@@ -127,6 +127,18 @@ namespace
         Double2 y1Last, y2Last;
     };
 
+    /** The histories past a sample with input and the bands' outputs o and last; their sum. */
+    [[gnu::always_inline]] inline Double2 advance(Histories& h, Double2 input, Double4 o, Double2 last) noexcept
+    {
+        h.x2 = h.x1;
+        h.x1 = flushDenormalPair(input);
+        h.y2 = h.y1;
+        h.y1 = flushDenormal4(o);
+        h.y2Last = h.y1Last;
+        h.y1Last = flushDenormalPair(last);
+        return (Double2 { o[0], o[1] } + Double2 { o[2], o[3] }) + last;
+    }
+
     /** One sample of the three bands (b1 = 0 and b2 = -b0 in every band-pass); their sum. */
     [[gnu::always_inline]] inline Double2 filter(Histories& h, const Bands& k, Double2 input) noexcept
     {
@@ -135,13 +147,7 @@ namespace
         // The newest output enters last: the feedback loop is one multiply-add and the flush long.
         const Double4 o = (k.b0 * both - k.a2 * h.y2) - k.a1 * h.y1;
         const Double2 last = (k.b0Last * d - k.a2Last * h.y2Last) - k.a1Last * h.y1Last;
-        h.x2 = h.x1;
-        h.x1 = flushDenormalPair(input);
-        h.y2 = h.y1;
-        h.y1 = flushDenormal4(o);
-        h.y2Last = h.y1Last;
-        h.y1Last = flushDenormalPair(last);
-        return (Double2 { o[0], o[1] } + Double2 { o[2], o[3] }) + last;
+        return advance(h, input, o, last);
     }
 
     /** filter() of bands given by their b0 alone (b, and bLast for formant 3) and c = -2 cos(w0):
@@ -157,13 +163,7 @@ namespace
         const Double4 o = b * ((both + h.y2) + t) - t;
         const Double2 tLast = h.y2Last + cLast * h.y1Last;
         const Double2 last = bLast * ((d + h.y2Last) + tLast) - tLast;
-        h.x2 = h.x1;
-        h.x1 = flushDenormalPair(input);
-        h.y2 = h.y1;
-        h.y1 = flushDenormal4(o);
-        h.y2Last = h.y1Last;
-        h.y1Last = flushDenormalPair(last);
-        return (Double2 { o[0], o[1] } + Double2 { o[2], o[3] }) + last;
+        return advance(h, input, o, last);
     }
 } // namespace
 

@@ -91,6 +91,15 @@ namespace
         double phase = 0.0;
     };
 
+    /** A host's audio thread lives long: its stack is resident before it calls the plug-in,
+        so first touches of this thread's stack are not the plug-in's page faults. */
+    [[gnu::noinline]] void touchStack()
+    {
+        volatile char stack[256 * 1024];
+        for (size_t i = 0; i < sizeof(stack); i += 1024)
+            stack[i] = 0;
+    }
+
     /** CPU time of this thread: a shared machine's other load does not count. */
     double threadSeconds()
     {
@@ -134,6 +143,7 @@ void runColdStart(benchmark::State& state, QuorvaneAudioProcessor& processor, Be
     const int blocks = (int) (4.0 * processor.getSampleRate()) / blockSize;
     std::vector<double> cold, steady, ratio;
     long faults = 0;
+    touchStack();
     for (auto _ : state)
     {
         processor.prepareToPlay(processor.getSampleRate(), blockSize);

@@ -43,6 +43,14 @@ public:
             startThread(juce::Thread::Priority::low);
     }
 
+    /** Makes the selected effects resident before it returns, on the calling thread, which
+        may wait (never the audio thread). */
+    void warmNow()
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        warmSelected();
+    }
+
     /** Asks the thread to look at the types now instead of at its next poll. It takes a lock:
         never from the audio thread, whose changes the poll finds. */
     void wake() { notify(); }

@@ -324,6 +324,7 @@ void QuorvaneAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBloc
 void QuorvaneAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
+    audioThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
 
     const int numIn = getTotalNumInputChannels();
     const int numOut = getTotalNumOutputChannels();
@@ -760,6 +761,13 @@ void QuorvaneAudioProcessor::setStateInformation(const void* data, int sizeInByt
         return;
     if (auto xml = quorvane::xmlfiles::parseBinary(data, sizeInBytes))
         restoreState(xml.get(), true, true);
+
+    // Hosts may restore the state after prepareToPlay and before the first block (JUCE's LV2
+    // wrapper prepares when it is instantiated, and the host restores after that): the effects
+    // selected now must be resident before the audio thread writes them, not some time after a
+    // wake-up. Not on the audio thread itself, which never waits for memory.
+    if (std::this_thread::get_id() != audioThread.load(std::memory_order_relaxed))
+        effectChain->warmUp.warmNow();
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -12,6 +12,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
 
+#include <atomic>
+#include <thread>
+
 #include <array>
 #include <atomic>
 #include <memory>
@@ -174,6 +177,10 @@ private:
     void publishPlayedSteps() noexcept;
     void renderSlots(juce::AudioBuffer<float>& buffer, juce::AudioPlayHead* head);
     void readProgramChange(const juce::MidiBuffer& midi) noexcept;
+
+    /** The thread of the last processBlock: a state restored on any other thread makes the
+        selected effects resident before it returns. */
+    std::atomic<std::thread::id> audioThread {};
     void loadStartupPreset();
     /** Makes the twelve parameters of slot n and the effect block that reads them. */
     void addSlotParameters(int n);

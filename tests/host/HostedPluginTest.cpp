@@ -2,8 +2,9 @@
 // checks what a host sees: identity, parameters, audio and state. Nothing here links the
 // plug-in's own code, so faults in the format wrappers, bundles and manifests show up too.
 
+#include "PluginHost.h"
+
 #include <gtest/gtest.h>
-#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -16,57 +17,24 @@ namespace
 
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
-const juce::String lv2Uri { "https://velmorsonics.example.com/plugins/quorvane" };
 
 //==============================================================================
+using quorvane_host::lv2Uri;
+
 class PluginHost
 {
 public:
-    PluginHost()
-    {
-        // The LV2 world wants absolute directories: a relative search path crashes lilv.
-        const auto lv2Bundle = juce::File(QUORVANE_LV2_BINARY).getParentDirectory();
-        lv2.searchPathsForPlugins(juce::FileSearchPath(lv2Bundle.getParentDirectory().getFullPathName()), true,
-                                  false);
-    }
-
     std::unique_ptr<juce::AudioPluginInstance> load(const std::string& formatName)
     {
-        juce::OwnedArray<juce::PluginDescription> found;
-        juce::AudioPluginFormat* format = nullptr;
-
-        if (formatName == "VST3")
-        {
-            // Contents/x86_64-linux/Quorvane.so inside the bundle
-            const auto bundle = juce::File(QUORVANE_VST3_BINARY).getParentDirectory().getParentDirectory()
-                                    .getParentDirectory();
-            format = &vst3;
-            vst3.findAllTypesForFile(found, bundle.getFullPathName());
-        }
-        else
-        {
-            format = &lv2;
-            lv2.findAllTypesForFile(found, lv2Uri);
-        }
-
-        if (found.size() != 1)
-        {
-            ADD_FAILURE() << formatName << ": expected one plug-in, found " << found.size();
-            return {};
-        }
-
         juce::String error;
-        auto instance = format->createInstanceFromDescription(*found[0], sampleRate, blockSize, error);
-
+        auto instance = host.load(formatName, sampleRate, blockSize, error);
         if (instance == nullptr)
-            ADD_FAILURE() << formatName << ": " << error;
-
+            ADD_FAILURE() << error;
         return instance;
     }
 
 private:
-    juce::VST3PluginFormat vst3;
-    juce::LV2PluginFormat lv2;
+    quorvane_host::PluginHost host;
 };
 
 PluginHost* pluginHost = nullptr;
@@ -362,13 +330,7 @@ int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
 
-    // The LV2 host also scans ~/.lv2, where an installed copy with the same URI would shadow the
-    // bundle under test, and the plug-in keeps its settings under the home: use an empty one.
-    const auto home = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                          .getNonexistentChildFile("quorvane-host-home", "");
-    home.createDirectory();
-    setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
-
+    const quorvane_host::ScopedEmptyHome home;
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI juce;
@@ -377,6 +339,5 @@ int main(int argc, char** argv)
         result = RUN_ALL_TESTS();
         pluginHost = nullptr;
     }
-    home.deleteRecursively();
     return result;
 }

@@ -118,6 +118,22 @@ TEST_P(PageFaults, NoneAfterTypeChangeOnceWarm)
     EXPECT_TRUE(identical(outputs[0], outputs[1]));
 }
 
+/** JUCE's LV2 wrapper prepares the processor when it is instantiated, and the host restores
+    the state after that, from a thread that is not the plug-in's message thread, and starts the
+    audio at once: the effects the state selects take no fault. */
+TEST_P(PageFaults, NoneWhenTheStateArrivesAfterPrepare)
+{
+    const int type = GetParam();
+    juce::MemoryBlock state;
+    makeProcessor(type, 2)->getStateInformation(state);
+
+    auto processor = makeProcessor(0, 2);
+    processor->prepareToPlay(rate, blockSize);
+    std::thread([&] { processor->setStateInformation(state.getData(), (int) state.getSize()); }).join();
+    auto buffer = makeNoise(tenSeconds, 0.5f);
+    EXPECT_EQ(renderOnAudioThread(*processor, buffer), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryType, PageFaults, testing::Range(0, Quorvane::numEffectTypes), typeName);
 
 } // namespace

@@ -100,6 +100,8 @@ void BM_HostedStart(benchmark::State& state)
             buffer.clear();
             plugin->processBlock(buffer, midi);
         }
+        // JUCE's VST3 host skips a prepare with unchanged settings while the plug-in is active.
+        plugin->releaseResources();
         plugin->prepareToPlay(sampleRate, blockSize);
 
         const auto render = [&](int count) {

@@ -1,11 +1,8 @@
 #include "BenchSupport.h"
+#include "StartAgainstSteady.h"
 
-#include <algorithm>
-#include <ctime>
 #include <fstream>
-#include <sys/resource.h>
 #include <string>
-#include <vector>
 
 namespace bench_support
 {
@@ -37,13 +34,6 @@ long residentKilobytes()
 
 namespace
 {
-    long minorFaultsOfThisThread()
-    {
-        rusage usage {};
-        getrusage(RUSAGE_THREAD, &usage);
-        return usage.ru_minflt;
-    }
-
     /** Noise in, blocks out, X and Y of block 1 swept when moving. */
     class BlockFeeder
     {
@@ -91,29 +81,6 @@ namespace
         double phase = 0.0;
     };
 
-    /** A host's audio thread lives long: its stack is resident before it calls the plug-in,
-        so first touches of this thread's stack are not the plug-in's page faults. */
-    [[gnu::noinline]] void touchStack()
-    {
-        volatile char stack[256 * 1024];
-        for (size_t i = 0; i < sizeof(stack); i += 1024)
-            stack[i] = 0;
-    }
-
-    /** CPU time of this thread: a shared machine's other load does not count. */
-    double threadSeconds()
-    {
-        timespec now {};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        return (double) now.tv_sec + 1.0e-9 * (double) now.tv_nsec;
-    }
-
-    double median(std::vector<double> values)
-    {
-        std::nth_element(values.begin(), values.begin() + (long) values.size() / 2, values.end());
-        return values[values.size() / 2];
-    }
-
     void setNsPerSample(benchmark::State& state, double samplesPerIteration)
     {
         state.counters["ns_per_stereo_sample"] = benchmark::Counter(
@@ -140,39 +107,16 @@ void runColdStart(benchmark::State& state, QuorvaneAudioProcessor& processor, Be
                   int blockSize, bool moving)
 {
     BlockFeeder feeder(processor, playHead, blockSize, moving);
-    const int blocks = (int) (4.0 * processor.getSampleRate()) / blockSize;
-    std::vector<double> cold, steady, ratio;
-    long faults = 0;
-    touchStack();
-    for (auto _ : state)
-    {
+    const auto prepare = [&] {
         processor.prepareToPlay(processor.getSampleRate(), blockSize);
         playHead.time = 0;
-
-        const long faultsBefore = minorFaultsOfThisThread();
-        const double start = threadSeconds();
+        return true;
+    };
+    const auto render = [&](int blocks) {
         for (int b = 0; b < blocks; ++b)
             feeder.renderBlock();
-        const double coldSeconds = threadSeconds() - start;
-        faults += minorFaultsOfThisThread() - faultsBefore;
-
-        for (int b = blocks; b < 10 * blocks; ++b)
-            feeder.renderBlock();
-        const double steadyStart = threadSeconds();
-        for (int b = 0; b < blocks; ++b)
-            feeder.renderBlock();
-        const double steadySeconds = threadSeconds() - steadyStart;
-
-        state.SetIterationTime(coldSeconds);
-        cold.push_back(coldSeconds);
-        steady.push_back(steadySeconds);
-        ratio.push_back(coldSeconds / steadySeconds);
-    }
-    const double nsPerSample = 1.0e9 / ((double) blocks * blockSize);
-    state.counters["ns_per_stereo_sample"] = median(cold) * nsPerSample;
-    state.counters["steady_ns"] = median(steady) * nsPerSample;
-    state.counters["cold_over_steady"] = median(ratio);
-    state.counters["faults_per_4s"] = (double) faults / (double) state.iterations();
+    };
+    start_against_steady::run(state, (int) (4.0 * processor.getSampleRate()) / blockSize, blockSize, prepare, render);
 }
 
 } // namespace bench_support

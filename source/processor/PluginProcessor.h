@@ -12,12 +12,10 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
 
-#include <atomic>
-#include <thread>
-
 #include <array>
 #include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 class QuorvaneAudioProcessor : public juce::AudioProcessor
@@ -177,10 +175,6 @@ private:
     void publishPlayedSteps() noexcept;
     void renderSlots(juce::AudioBuffer<float>& buffer, juce::AudioPlayHead* head);
     void readProgramChange(const juce::MidiBuffer& midi) noexcept;
-
-    /** The thread of the last processBlock: a state restored on any other thread makes the
-        selected effects resident before it returns. */
-    std::atomic<std::thread::id> audioThread {};
     void loadStartupPreset();
     /** Makes the twelve parameters of slot n and the effect block that reads them. */
     void addSlotParameters(int n);
@@ -192,6 +186,10 @@ private:
     void restoreSequences(const juce::ValueTree& sequenceTree);
     void restoreMidiMap(const juce::XmlElement& document);
     void restoreViewModes(const juce::ValueTree& document);
+
+    /** The thread of the last processBlock: a state restored on any other thread makes the
+        selected effects resident before it returns. */
+    std::atomic<std::thread::id> audioThread {};
 
     /** Polls for the audio thread's deferred MIDI work; the audio thread itself never posts
         messages, as posting takes a lock and may allocate. */

@@ -8,8 +8,9 @@
 // Speed: the coefficients of a run of samples are worked out ahead of the recursion, four
 // samples at a time with one division (sinCosV: within 1e-15 of the library), copied when the
 // controls rest, or, while they glide to held targets, read off cubics through a few exact sets
-// (fitGlide) inside the recursion's loop (CubicRun). The recursion is regrouped so that one multiply-add separates a sample's tanh
-// from the next one's (see Stage), and that tanh is tanhLoopScaledPair, a cubic per 1/128 with
+// (fitGlide) inside the recursion's loop (CubicRun). The recursion is regrouped so that one
+// multiply-add separates a sample's tanh from the next one's (see Stage), and that tanh is
+// tanhLoopScaledPair, a cubic per 1/128 with
 // an absolute error below 5e-11. Against the plain formulas with the library's tan and tanh the
 // output stays within 7e-10 (measured over 10 s of loud noise with X and Y swept and a stretch at
 // the highest Q, at 44.1 and 96 kHz; SCREAMO within 5e-10).
@@ -98,6 +99,7 @@ struct Controls
                 run.bpGain[i] = resting.alpha[0] - resting.beta[0] * resting.twoG[0];
             return false;
         }
+        restingCutoff = std::numeric_limits<double>::quiet_NaN(); // the resting set no longer stands
         if (n == runLength && isConstant(x, n) && isConstant(r, n) && fitGlide(target, r[0]))
             return true;
 
@@ -128,7 +130,7 @@ struct Controls
         }
         cutoff = cutoffs[0];
         resonance = resonances[0];
-        finishRun(run, n);
+        linkSamples(run, n);
         return false;
     }
 
@@ -227,18 +229,10 @@ private:
         glideCubics = cubics;
         cutoff = nodeCutoffs[3];
         resonance = nodeResonances[3];
-        restingCutoff = std::numeric_limits<double>::quiet_NaN(); // the resting set no longer stands
         return true;
     }
 
-    /** The exact path ends here: a run's first sample starts from the states, not from the
-        sample before, and the resting set no longer stands. */
-    [[gnu::always_inline]] void finishRun(Run& run, int n) noexcept
-    {
-        linkSamples(run, n);
-        restingCutoff = std::numeric_limits<double>::quiet_NaN();
-    }
-
+    /** A run's first sample starts from the states, not from the sample before. */
     [[gnu::always_inline]] static void linkSamples(Run& run, int n) noexcept
     {
         for (int i = 1; i < n; ++i)

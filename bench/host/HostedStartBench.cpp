@@ -14,7 +14,7 @@ namespace
 
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
-constexpr int numEffectTypes = 24;
+constexpr int numEffectTypes = 24; // as the plug-in's type parameter says; checked when one is loaded
 const char* const formats[] = { "LV2", "VST3" };
 
 quorvane_host::PluginHost* pluginHost = nullptr;
@@ -24,6 +24,15 @@ void setParameter(juce::AudioPluginInstance& plugin, const juce::String& name, f
     for (auto* parameter : plugin.getParameters())
         if (parameter->getName(100) == name)
             parameter->setValue(parameter->getValueForText(juce::String(value)));
+}
+
+/** The type at the top of the plug-in's type parameter. */
+int lastType(juce::AudioPluginInstance& plugin)
+{
+    for (auto* parameter : plugin.getParameters())
+        if (parameter->getName(100) == "FX 1 Type")
+            return parameter->getText(1.0f, 100).getIntValue();
+    return -1;
 }
 
 void BM_HostedStart(benchmark::State& state)
@@ -50,6 +59,11 @@ void BM_HostedStart(benchmark::State& state)
             if (plugin == nullptr)
             {
                 state.SkipWithError(error.toRawUTF8());
+                return false;
+            }
+            if (lastType(*plugin) != numEffectTypes - 1)
+            {
+                state.SkipWithError("the plug-in's type parameter no longer has the benchmark's number of types");
                 return false;
             }
             setParameter(*plugin, "FX 1 Type", (float) type);

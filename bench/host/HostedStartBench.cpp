@@ -97,6 +97,73 @@ BENCHMARK(BM_HostedStart)
     ->ArgsProduct({ { 0, 1 }, benchmark::CreateDenseRange(0, numEffectTypes - 1, 1), { 0, 1 } })
     ->ArgNames({ "vst3", "type", "fresh" })->UseManualTime()->Iterations(5);
 
+/** A session load in a host that restores and renders on one thread, as offline and scripted
+    hosts do: every iteration a new instance is prepared, given a saved state with the effect in
+    slot 1 (X = Y = 0.5) and rendered at once, all on this thread. */
+void BM_HostedSessionLoad(benchmark::State& state)
+{
+    const juce::String format = formats[state.range(0)];
+    const int type = (int) state.range(1);
+
+    juce::MemoryBlock saved;
+    {
+        juce::String error;
+        auto author = pluginHost->load(format, sampleRate, blockSize, error);
+        if (author == nullptr)
+        {
+            state.SkipWithError(error.toRawUTF8());
+            return;
+        }
+        setParameter(*author, "FX 1 Type", (float) type);
+        setParameter(*author, "FX 1 X", 0.5f);
+        setParameter(*author, "FX 1 Y", 0.5f);
+        author->prepareToPlay(sampleRate, blockSize);
+        juce::AudioBuffer<float> silence(2, blockSize);
+        silence.clear();
+        juce::MidiBuffer none;
+        author->processBlock(silence, none);
+        author->getStateInformation(saved);
+    }
+
+    constexpr int noiseLength = 1 << 16;
+    juce::AudioBuffer<float> noise(2, noiseLength + blockSize), buffer(2, blockSize);
+    juce::Random random(1);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < noise.getNumSamples(); ++i)
+            noise.setSample(c, i, 0.5f * (2.0f * random.nextFloat() - 1.0f));
+    juce::MidiBuffer midi;
+    int offset = 0;
+
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+    const auto prepare = [&] {
+        plugin.reset();
+        juce::String error;
+        plugin = pluginHost->load(format, sampleRate, blockSize, error);
+        if (plugin == nullptr)
+        {
+            state.SkipWithError(error.toRawUTF8());
+            return false;
+        }
+        plugin->prepareToPlay(sampleRate, blockSize);
+        plugin->setStateInformation(saved.getData(), (int) saved.getSize());
+        return true;
+    };
+    const auto render = [&](int count) {
+        for (int b = 0; b < count; ++b)
+        {
+            for (int c = 0; c < 2; ++c)
+                buffer.copyFrom(c, 0, noise, c, offset, blockSize);
+            offset = (offset + blockSize) % noiseLength;
+            plugin->processBlock(buffer, midi);
+            benchmark::DoNotOptimize(buffer.getReadPointer(0));
+        }
+    };
+    start_against_steady::run(state, (int) (4.0 * sampleRate) / blockSize, blockSize, prepare, render);
+}
+BENCHMARK(BM_HostedSessionLoad)
+    ->ArgsProduct({ { 0, 1 }, benchmark::CreateDenseRange(0, numEffectTypes - 1, 1) })
+    ->ArgNames({ "vst3", "type" })->UseManualTime()->Iterations(5);
+
 } // namespace
 
 int main(int argc, char** argv)

@@ -33,17 +33,25 @@ public:
         written.store(start + (uint32_t) n, std::memory_order_release);
     }
 
-    /** Forgets the points not yet shown and clears the display (message thread). */
-    void clearPoints()
+    /** Forgets the points pushed so far and clears the display at the next delivery. Any
+        thread: hosts prepare on the audio thread or on the message thread, and the display's
+        own state belongs to the message thread alone. */
+    void clearPoints() noexcept
     {
-        read = written.load(std::memory_order_acquire);
-        clear();
+        clearFrom.store(written.load(std::memory_order_acquire), std::memory_order_relaxed);
+        clearRequested.store(true, std::memory_order_release);
     }
 
     /** Hands the points pushed since the last call to the visualiser and redraws; the message
         thread's side (one reader), run by the visualiser's timer. */
     void deliverPoints()
     {
+        if (clearRequested.exchange(false, std::memory_order_acquire))
+        {
+            read = clearFrom.load(std::memory_order_relaxed);
+            clear();
+            repaint();
+        }
         const uint32_t end = written.load(std::memory_order_acquire);
         if (end == read)
             return;
@@ -71,6 +79,8 @@ private:
 
     std::array<std::atomic<float>, ringSize> ring {};
     std::atomic<uint32_t> written { 0 };
+    std::atomic<uint32_t> clearFrom { 0 };
+    std::atomic<bool> clearRequested { false };
     uint32_t read = 0; // message thread only
 };
 

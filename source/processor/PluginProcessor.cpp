@@ -324,7 +324,12 @@ void QuorvaneAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBloc
 void QuorvaneAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
-    audioThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+
+    // Rendering offline, nobody waits for this block in real time, but everybody waits for the
+    // whole render: a newly selected effect is made resident here at once rather than faulted
+    // in page by page while the background warm-up catches up.
+    if (isNonRealtime() && ! effectChain->warmUp.isSettled())
+        effectChain->warmUp.warmNow();
 
     const int numIn = getTotalNumInputChannels();
     const int numOut = getTotalNumOutputChannels();
@@ -763,11 +768,11 @@ void QuorvaneAudioProcessor::setStateInformation(const void* data, int sizeInByt
         restoreState(xml.get(), true, true);
 
     // Hosts may restore the state after prepareToPlay and before the first block (JUCE's LV2
-    // wrapper prepares when it is instantiated, and the host restores after that): the effects
-    // selected now must be resident before the audio thread writes them, not some time after a
-    // wake-up. Not on the audio thread itself, which never waits for memory.
-    if (std::this_thread::get_id() != audioThread.load(std::memory_order_relaxed))
-        effectChain->warmUp.warmNow();
+    // wrapper prepares when it is instantiated, and the host restores after that), and offline
+    // or scripted hosts restore and render on one thread: the effects selected now must be
+    // resident before the next block writes them, not some time after a wake-up. No host
+    // restores from inside processBlock, so waiting here never holds up a block.
+    effectChain->warmUp.warmNow();
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -15,7 +15,6 @@
 #include <array>
 #include <atomic>
 #include <memory>
-#include <thread>
 #include <vector>
 
 class QuorvaneAudioProcessor : public juce::AudioProcessor
@@ -145,7 +144,8 @@ public:
     /** What each slot's square shows in the editor, kept with the state: 0 the pad, 1 the X
         steps, 2 the Y steps. The editor names them (its block view's ViewMode). */
     static constexpr int numViewModes = 3;
-    int viewModes[numBlocks] {};
+    /** Atomic: a host may restore the state on any thread while the editor's timer reads them. */
+    std::atomic<int> viewModes[numBlocks] {};
     std::atomic<bool> viewModesChanged { false };
     std::vector<bool> randomizerLocks = std::vector<bool>(numBlocks, false);
 
@@ -186,10 +186,6 @@ private:
     void restoreSequences(const juce::ValueTree& sequenceTree);
     void restoreMidiMap(const juce::XmlElement& document);
     void restoreViewModes(const juce::ValueTree& document);
-
-    /** The thread of the last processBlock: a state restored on any other thread makes the
-        selected effects resident before it returns. */
-    std::atomic<std::thread::id> audioThread {};
 
     /** Polls for the audio thread's deferred MIDI work; the audio thread itself never posts
         messages, as posting takes a lock and may allocate. */

@@ -8,6 +8,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <sys/resource.h>
+#include <tuple>
 #include <map>
 #include <string>
 #include <vector>
@@ -320,9 +323,199 @@ TEST_P(HostedPlugin, StateRoundTripsIntoAFreshInstance)
     EXPECT_EQ(stateAgain, state);
 }
 
+//==============================================================================
+/** JUCE's LV2 host keeps an LV2's state as lilv's Turtle, with the plug-in's own state document
+    inside as one base64 string. */
+class Lv2HostState
+{
+public:
+    explicit Lv2HostState(juce::AudioPluginInstance& plugin)
+    {
+        juce::MemoryBlock state;
+        plugin.getStateInformation(state);
+        turtle = state.toString();
+        const int keyAt = turtle.indexOf(lv2Uri + ":StateString>");
+        begin = turtle.indexOfChar(keyAt, '"') + 1;
+        end = turtle.indexOfChar(begin, '"');
+        if (keyAt < 0 || begin <= 0 || end < 0)
+        {
+            ADD_FAILURE() << "no plug-in state in the host's state:\n" << turtle;
+            return;
+        }
+        juce::MemoryBlock binary;
+        binary.fromBase64Encoding(turtle.substring(begin, end));
+        document = juce::AudioProcessor::getXmlFromBinary(binary.getData(), (int) binary.getSize());
+        if (document == nullptr)
+            ADD_FAILURE() << "the plug-in's state is not a document";
+    }
+
+    /** The state with the document as it is now, for setStateInformation. */
+    juce::MemoryBlock withDocument() const
+    {
+        juce::MemoryBlock binary;
+        juce::AudioProcessor::copyXmlToBinary(*document, binary);
+        const auto edited = turtle.substring(0, begin) + binary.toBase64Encoding() + turtle.substring(end);
+        return juce::MemoryBlock(edited.toRawUTF8(), edited.getNumBytesAsUTF8());
+    }
+
+    double parameterValue(const juce::String& id) const
+    {
+        if (document != nullptr)
+            if (const auto* parameters = document->getChildByName("Quorvane"))
+                for (const auto* parameter : parameters->getChildIterator())
+                    if (parameter->getStringAttribute("id") == id)
+                        return parameter->getDoubleAttribute("value", -1.0);
+        return -1.0;
+    }
+
+    std::unique_ptr<juce::XmlElement> document;
+
+private:
+    juce::String turtle;
+    int begin = 0, end = 0;
+};
+
+TEST(HostedLv2, AMappedControllerMovesXThroughTheMidiInput)
+{
+    // The LV2 takes the transport through an input of its own; MIDI still comes in through the
+    // input that also takes parameter changes. (JUCE's LV2 host does not follow the values the
+    // plug-in reports, so they are read from its state.)
+    auto plugin = pluginHost->load("LV2");
+    ASSERT_NE(plugin, nullptr);
+    plugin->prepareToPlay(sampleRate, blockSize);
+    processSilence(*plugin);
+
+    Lv2HostState state(*plugin);
+    ASSERT_NE(state.document, nullptr);
+    state.document->deleteAllChildElementsWithTagName("Quorvane_MIDI_MAP");
+    state.document->addChildElement(juce::parseXML("<Quorvane_MIDI_MAP><x_ctl_0 cc=\"20\"/></Quorvane_MIDI_MAP>").release());
+    const auto mapped = state.withDocument();
+    plugin->setStateInformation(mapped.getData(), (int) mapped.getSize());
+    processSilence(*plugin);
+
+    for (const int value : { 127, 0, 100 })
+    {
+        juce::AudioBuffer<float> buffer(2, blockSize);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        midi.addEvent(juce::MidiMessage::controllerEvent(1, 20, value), 100);
+        plugin->processBlock(buffer, midi);
+
+        const Lv2HostState after(*plugin);
+        // X moves in steps of 0.001.
+        EXPECT_NEAR(after.parameterValue("x_ctl_0"), value / 127.0, 5.0e-4) << "controller value " << value;
+        EXPECT_EQ(after.parameterValue("y_ctl_0"), 0.0);
+    }
+}
+
 std::string formatName(const ::testing::TestParamInfo<std::string>& info) { return info.param; }
 
 INSTANTIATE_TEST_SUITE_P(Formats, HostedPlugin, ::testing::Values("VST3", "LV2"), formatName);
+
+//==============================================================================
+long minorFaultsOfThisThread()
+{
+    rusage usage {};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
+/** A host's rendering thread lives long: its stack is resident before it loads a session. */
+[[gnu::noinline]] void touchStack()
+{
+    volatile char stack[256 * 1024];
+    for (size_t i = 0; i < sizeof(stack); i += 1024)
+        stack[i] = 0;
+}
+
+constexpr int numEffectTypes = 24;
+
+/** A session load in a host that restores and renders on one thread, as offline and scripted
+    hosts do: a new instance is prepared, then the effect in slot 1 arrives, either with a saved
+    state or as a parameter while the host says it renders offline, and the host renders at once.
+    Either way the effect is resident before the render writes it, so the render takes no page
+    fault in the plug-in. */
+enum class EffectArrives
+{
+    withTheState,
+    asAParameterOffline
+};
+
+class SessionLoadOnOneThread : public ::testing::TestWithParam<std::tuple<std::string, EffectArrives, int>>
+{
+};
+
+TEST_P(SessionLoadOnOneThread, TakesNoPageFaultAfterTheEffectArrives)
+{
+    const auto& [format, arrives, type] = GetParam();
+    const Settings effect = { { "FX 1 Type", (float) type }, { "FX 1 X", 0.5f }, { "FX 1 Y", 0.5f } };
+    touchStack();
+
+    juce::MemoryBlock saved;
+    {
+        auto author = pluginHost->load(format);
+        ASSERT_NE(author, nullptr);
+        author->prepareToPlay(sampleRate, blockSize);
+        setParameters(*author, effect);
+        processSilence(*author);
+        author->getStateInformation(saved);
+    }
+
+    juce::AudioBuffer<float> noise(2, blockSize);
+    juce::Random random(1);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < blockSize; ++i)
+            noise.setSample(c, i, 0.5f * (2.0f * random.nextFloat() - 1.0f));
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    juce::MidiBuffer midi;
+
+    auto plugin = pluginHost->load(format);
+    ASSERT_NE(plugin, nullptr);
+    plugin->setNonRealtime(arrives == EffectArrives::asAParameterOffline);
+    plugin->prepareToPlay(sampleRate, blockSize);
+    // The host's own first process call touches its buffers, and this thread is now the one
+    // that renders: run a THRU chain first.
+    buffer.clear();
+    plugin->processBlock(buffer, midi);
+
+    if (arrives == EffectArrives::withTheState)
+        plugin->setStateInformation(saved.getData(), (int) saved.getSize());
+    else
+        setParameters(*plugin, effect); // delivered with the next process call
+
+    // A restore makes the effect resident before it returns. A parameter arrives with a block:
+    // rendering offline, that block makes the effect resident at once, on this thread, which
+    // counts those pages as its faults; none may come after it.
+    const long before = minorFaultsOfThisThread();
+    long afterFirstBlock = 0;
+    for (int b = 0; b < (int) (4.0 * sampleRate) / blockSize; ++b)
+    {
+        buffer.makeCopyOf(noise, true);
+        plugin->processBlock(buffer, midi);
+        if (b == 0)
+            afterFirstBlock = minorFaultsOfThisThread();
+    }
+    const long after = minorFaultsOfThisThread();
+    EXPECT_EQ(after - (arrives == EffectArrives::withTheState ? before : afterFirstBlock), 0);
+
+    auto* typeParameter = findParameter(*plugin, "FX 1 Type");
+    ASSERT_NE(typeParameter, nullptr);
+    EXPECT_EQ(typeParameter->getText(typeParameter->getValue(), 100).getIntValue(), type)
+        << "the effect was not selected";
+}
+
+std::string sessionLoadName(const ::testing::TestParamInfo<std::tuple<std::string, EffectArrives, int>>& info)
+{
+    const auto& [format, arrives, type] = info.param;
+    return format + (arrives == EffectArrives::withTheState ? "_state_type" : "_offlineParameter_type")
+         + std::to_string(type);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryType, SessionLoadOnOneThread,
+                         ::testing::Combine(::testing::Values("VST3", "LV2"),
+                                            ::testing::Values(EffectArrives::withTheState, EffectArrives::asAParameterOffline),
+                                            ::testing::Range(1, numEffectTypes)),
+                         sessionLoadName);
 
 } // namespace
 

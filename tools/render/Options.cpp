@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace render
 {
@@ -117,6 +118,13 @@ const OptionRow optionTable[] = {
       [](Options& o, const juce::String& v) {
           if (! parseNumber(v, o.bpm) || o.bpm <= 0.0)
               fail("bad --bpm value (expected a positive number)");
+      } },
+    { "--start", nullptr, "SAMPLES",
+      "the play head's position at the input's first sample, in samples\n"
+      "(default 0), as when a host plays from there",
+      [](Options& o, const juce::String& v) {
+          o.startSample = parseWholeNumber(v, 0, std::numeric_limits<int>::max(),
+                                           "bad --start value (expected a whole number of samples from 0)");
       } },
     { "--no-playhead", nullptr, nullptr, "render without a play head",
       [](Options& o, const juce::String&) { o.playHead = false; } },

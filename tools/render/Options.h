@@ -36,6 +36,7 @@ struct Options
     std::vector<std::pair<juce::String, juce::String>> sets;
     std::vector<StepsOption> steps;
     double bpm = 120.0;
+    juce::int64 startSample = 0; // the play head's position at the input's first sample
     bool playHead = true;
     int blockSize = 512;
     double tailSeconds = 0.0;

@@ -130,6 +130,7 @@ void renderFile(QuorvaneAudioProcessor& processor, const Options& options, const
     playHead.sampleRate = sampleRate;
     processor.setPlayHead(options.playHead ? &playHead : nullptr);
     processor.setRateAndBufferSizeDetails(sampleRate, options.blockSize);
+    processor.setNonRealtime(true);
     processor.prepareToPlay(sampleRate, options.blockSize);
 
     // Blocks fall where they would over the input and the tail joined into one buffer: the
@@ -156,7 +157,7 @@ void renderFile(QuorvaneAudioProcessor& processor, const Options& options, const
         midi.clear();
         for (; nextEvent < eventSamples.size() && eventSamples[nextEvent] < start + len; ++nextEvent)
             midi.addEvent(midiEvents[nextEvent].message, (int) (eventSamples[nextEvent] - start));
-        playHead.time = start;
+        playHead.time = options.startSample + start;
         processor.processBlock(block, midi);
         // No message loop here: a program change is loaded before the next block, as a host's
         // message thread would load it moments later.

@@ -5,12 +5,13 @@ and sets its parameters through Ardour's controls (a sequenced low-pass filter a
 tempo-synced ping-pong delay), saves, reopens and reads the parameters back, then exports each
 track alone and compares the export with quorvane-render for the same input, state and tempo.
 
-Two habits of Ardour 7.3 shape the session. It hands an LV2 the transport (time:Position)
-through the port that also takes its MIDI, and leaves that port unconnected on an audio track,
-so the LV2 gets a MIDI side-chain input connected to it. And it runs the plug-ins on silence
-before an export starts, where the renderer starts cold; so the takes begin LEAD_IN_SECONDS into
-the session and the renderer's input begins with as much silence, during which the smoothed
-controls of both come to the same values.
+The plug-ins go onto audio tracks as a user puts them there, with no pin changes: the LV2
+takes the transport (time:Position) through an input of its own, which Ardour feeds on any
+track. The session starts off the beat, so the sequencers' phase comes from the host's position;
+the renderer is given the same start. Ardour runs the plug-ins on silence before an export
+starts, where the renderer starts cold; so the takes begin LEAD_IN_SECONDS into the session and
+the renderer's input begins with as much silence, during which the smoothed controls of both
+come to the same values.
 
 The sequence steps are not parameters: a fresh instance takes them from the user's default
 preset, which exists only while the session is created. After the reopen they can come back
@@ -35,7 +36,12 @@ BPM = 97
 RATE = 48000
 RECORD_SECONDS = 4.0
 # The take starts this far into the session; the renderer's input starts with as much silence.
-LEAD_IN_SECONDS = 2.0
+LEAD_IN_SECONDS = 3.0
+# Where the session, and so the export and the host's transport, starts: off the beat (a beat
+# at 97 BPM is 29,691 samples), so that the sequencers' phase comes from the host's position.
+START_SAMPLE = 50000
+# Sessions built, each from scratch, for exports that crash (see export()).
+EXPORT_ATTEMPTS = 3
 TOLERANCE = 1e-5
 LV2_URI = "https://velmorsonics.example.com/plugins/quorvane"
 
@@ -120,38 +126,26 @@ def run(command, env, what, timeout=90):
     return result.stdout
 
 
+class ExportCrashed(Exception):
+    pass
+
+
 def export(tool, output, session_dir, snapshot, env):
     """ardour7-export of Ardour 7.3 dies now and then as it tears its export graph down (double
-    free), with or without plug-ins in the session: seen in about 1 of 8 runs of a session
-    holding only an audio region. A run that dies by a signal is repeated, on the session as it
-    was before the first run: one that dies part way may leave its files changed."""
-    backup = session_dir.rstrip(os.sep) + ".before-export"
-    shutil.rmtree(backup, ignore_errors=True)
-    shutil.copytree(session_dir, backup, symlinks=True)
-    try:
-        export_attempts(tool, output, session_dir, backup, snapshot, env)
-    finally:
-        shutil.rmtree(backup, ignore_errors=True)
-
-
-def export_attempts(tool, output, session_dir, backup, snapshot, env):
-    for attempt in range(1, 6):
-        if attempt > 1:
-            shutil.rmtree(session_dir)
-            shutil.copytree(backup, session_dir, symlinks=True)
-        if os.path.exists(output):
-            os.remove(output)
-        started = time.monotonic()
-        result = subprocess.run([tool, "-b", "float", "-o", output, session_dir, snapshot], env=env,
-                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, errors="replace",
-                                timeout=90)
-        print(f"-- export the {snapshot} track: {time.monotonic() - started:.1f} s")
-        if result.returncode == 0:
-            return
-        if result.returncode > 0:
-            break
-        print(f"-- ardour7-export died by signal {-result.returncode} (attempt {attempt}); again")
-    raise Failure(f"export of {snapshot} failed ({result.returncode}):\n{result.stdout}")
+    free, signal 6), with or without plug-ins in the session. What a dying run leaves behind (the
+    session's files, the home's configuration) is no base for another try: the caller builds the
+    session again from scratch."""
+    if os.path.exists(output):
+        os.remove(output)
+    started = time.monotonic()
+    result = subprocess.run([tool, "-b", "float", "-o", output, session_dir, snapshot], env=env,
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, errors="replace",
+                            timeout=90)
+    print(f"-- export the {snapshot} track: {time.monotonic() - started:.1f} s")
+    if result.returncode < 0:
+        raise ExportCrashed(f"ardour7-export died by signal {-result.returncode} exporting {snapshot}")
+    if result.returncode != 0:
+        raise Failure(f"export of {snapshot} failed ({result.returncode}):\n{result.stdout}")
 
 
 def parameter_ranges(render, env):
@@ -250,7 +244,9 @@ def main():
     return 0
 
 
-def test(args, work):
+def build_session(args, work):
+    """Everything up to the exports, in a work folder of its own: home, session, takes."""
+    os.makedirs(work)
     scripts = os.path.dirname(os.path.abspath(__file__))
     home = os.path.join(work, "home")
     os.makedirs(home)
@@ -303,6 +299,7 @@ def test(args, work):
         "QV_BPM": str(BPM),
         "QV_RECORD_SECONDS": str(RECORD_SECONDS),
         "QV_LEAD_IN_SECONDS": str(LEAD_IN_SECONDS),
+        "QV_START_SAMPLE": str(START_SAMPLE),
         "QV_FORMATS": ",".join(formats),
         "QV_LV2_URI": LV2_URI,
         "QV_VST3_ID": vst3_id,
@@ -358,18 +355,37 @@ def test(args, work):
             rate, data = read_wav(files[c])
             channels.append(data[0])
         takes[fmt] = os.path.join(work, f"input-{fmt}.wav")
-        lead_in = [0.0] * int(LEAD_IN_SECONDS * rate)
+        # The export starts at the session's start, the take LEAD_IN_SECONDS into the session.
+        lead_in = [0.0] * (int(LEAD_IN_SECONDS * rate) - START_SAMPLE)
         write_wav(takes[fmt], rate, [lead_in + channel for channel in channels])
 
-    render_args = ["--bpm", str(BPM), "--state", steps_state]
+    return {"env": env, "session_dir": session_dir, "formats": formats, "takes": takes,
+            "steps_state": steps_state, "work": work}
+
+
+def test(args, work):
+    for attempt in range(1, EXPORT_ATTEMPTS + 1):
+        session = build_session(args, os.path.join(work, f"attempt-{attempt}"))
+        try:
+            export_and_compare(args, session)
+            return
+        except ExportCrashed as crash:
+            print(f"-- {crash} (attempt {attempt}); the session is built again from scratch")
+            shutil.rmtree(session["work"], ignore_errors=True)
+    raise Failure(f"ardour7-export crashed in each of {EXPORT_ATTEMPTS} sessions")
+
+
+def export_and_compare(args, session):
+    env, work = session["env"], session["work"]
+    render_args = ["--bpm", str(BPM), "--start", str(START_SAMPLE), "--state", session["steps_state"]]
     for key, value in SETTINGS:
         render_args += ["--set", f"{key}={value!r}"]
 
-    for fmt in formats:
+    for fmt in session["formats"]:
         exported = os.path.join(work, f"export-{fmt}.wav")
-        export(args.export, exported, session_dir, fmt, env)
+        export(args.export, exported, session["session_dir"], fmt, env)
         rendered = os.path.join(work, f"render-{fmt}.wav")
-        run([args.render] + render_args + [takes[fmt], rendered], env, f"render the {fmt} input")
+        run([args.render] + render_args + [session["takes"][fmt], rendered], env, f"render the {fmt} input")
         compare(fmt, exported, rendered)
 
 

@@ -87,19 +87,8 @@ for track in tracks:iter() do
 	assert(not plugin:isnil(), "cannot load the " .. format)
 	assert(track:add_processor_by_index(plugin, 0, nil, true) == 0, "cannot insert the " .. format)
 
-	if format == "LV2" then
-		-- Ardour hands an LV2 the transport (time:Position) through the port that also takes its
-		-- MIDI, and on an audio track it leaves that port unconnected: no tempo, no position.
-		-- A MIDI side-chain input mapped to it, as in the plug-in's pin connections, connects it.
-		assert(track:add_sidechain(plugin), "cannot add a side-chain input")
-		local insert = plugin:to_insert()
-		insert:sidechain_input():add_port("", nil, ARDOUR.DataType("midi"))
-		local map = insert:input_map(0)
-		map:set(ARDOUR.DataType("midi"), 0, 0)
-		insert:set_input_map(0, map)
-		assert(insert:input_map(0):count():n_midi() == 1, "cannot connect the LV2's MIDI input")
-	end
-
+	-- No pin changes: the LV2 takes the transport through an input of its own, which Ardour
+	-- feeds on an audio track too.
 	local controls = QV.controls(plugin)
 	for _, setting in ipairs(QV.pairs_of(QV.env("QV_" .. format .. "_SETTINGS"))) do
 		local control = controls[setting[1]]
@@ -109,8 +98,10 @@ for track in tracks:iter() do
 end
 QV.settle()
 
+-- The session (and so the export) starts off the beat, so that the sequencers' phase comes
+-- from the host's position.
 local range = Session:locations():session_range_location()
-range:set_start(Temporal.timepos_t(0), true)
+range:set_start(Temporal.timepos_t(tonumber(QV.env("QV_START_SAMPLE"))), true)
 print("QV session range", range:start():samples(), range:_end():samples())
 
 Session:save_state("", false, false, false, false, false)

@@ -1,0 +1,30 @@
+# Copies JUCE's LV2 client (the wrapper source and the client it includes) into DESTINATION and
+# applies PATCH to the copy. With DRY_RUN only checks that the patch applies, touching nothing:
+# a JUCE update that no longer takes it fails here, not in a host.
+foreach(required CLIENT_DIR PATCH DESTINATION)
+    if(NOT DEFINED ${required})
+        message(FATAL_ERROR "PatchLv2Client.cmake needs -D${required}=...")
+    endif()
+endforeach()
+find_program(PATCH_PROGRAM patch REQUIRED)
+
+set(work "${DESTINATION}")
+if(DRY_RUN)
+    set(work "${DESTINATION}.dry-run")
+endif()
+file(REMOVE_RECURSE "${work}")
+file(MAKE_DIRECTORY "${work}/LV2")
+file(COPY "${CLIENT_DIR}/juce_audio_plugin_client_LV2.cpp" DESTINATION "${work}")
+file(COPY "${CLIENT_DIR}/LV2/juce_LV2_Client.cpp" DESTINATION "${work}/LV2")
+
+set(arguments -p1 --forward --batch --silent -d "${work}" -i "${PATCH}")
+if(DRY_RUN)
+    list(PREPEND arguments --dry-run)
+endif()
+execute_process(COMMAND "${PATCH_PROGRAM}" ${arguments} RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(DRY_RUN)
+    file(REMOVE_RECURSE "${work}")
+endif()
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "JUCE's LV2 client in ${CLIENT_DIR} no longer takes ${PATCH}:\n${out}${err}")
+endif()

@@ -5,7 +5,10 @@
 // CPUs keep working while newer ones get fused multiply-adds, which shorten the feedback
 // chains of the recursive kernels. The clones differ only in rounding (FMA), far below 1e-9
 // of full scale; the kernel tests hold both to their plain formulas.
-#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__) && defined(__ELF__)
+// Sanitizer builds take the base clone only: the loader runs the clones' resolvers before the
+// sanitizer's runtime is up, and an instrumented resolver crashes there.
+#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__) && defined(__ELF__) \
+    && ! defined(__SANITIZE_THREAD__) && ! defined(__SANITIZE_ADDRESS__)
  #define QUORVANE_HOT_LOOP __attribute__((target_clones("arch=x86-64-v3", "default")))
 #else
  #define QUORVANE_HOT_LOOP

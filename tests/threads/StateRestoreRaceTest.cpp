@@ -28,6 +28,7 @@ juce::MemoryBlock stateWith(QuorvaneAudioProcessor& source, int viewMode, int ty
     for (auto* parameter : document->getChildByName(QuorvaneAudioProcessor::pluginStateTag)->getChildIterator())
         if (parameter->getStringAttribute("id").startsWith("fx_type_ctl_"))
             parameter->setAttribute("value", type);
+    document->deleteAllChildElementsWithTagName("Quorvane_MIDI_MAP");
     document->addChildElement(juce::parseXML("<Quorvane_MIDI_MAP><y_ctl_" + juce::String(viewMode)
                                              + " cc=\"" + juce::String(20 + viewMode) + "\"/></Quorvane_MIDI_MAP>")
                                   .release());
@@ -76,9 +77,15 @@ TEST(ThreadsKeptApart, StatesRestoredOffTheMessageThreadWhileAudioRunsAndTheEdit
         }
     });
 
-    // The message thread runs the editor's timer (which reads the view modes and the rest of the
-    // state) and the output display's, which takes the points the audio thread pushes.
-    testing_support::pumpMessagesUntil([&] { return restored.load() == restores; }, 60000);
+    // Meanwhile the message thread does what its timers do: the editor's update, which reads the
+    // view modes and the rest of the state, and the output display's, which takes the points the
+    // audio thread pushes; and whatever else the restores post to it.
+    while (restored.load() < restores)
+    {
+        testing_support::tick(editor.main());
+        processor.outputScope.deliverPoints();
+        testing_support::pumpMessagesUntil([] { return false; }, 2);
+    }
     restorer.join();
     stop.store(true);
     audio.join();

@@ -143,7 +143,8 @@ def export(tool, output, session_dir, snapshot, env):
                             timeout=90)
     print(f"-- export the {snapshot} track: {time.monotonic() - started:.1f} s")
     if result.returncode < 0:
-        raise ExportCrashed(f"ardour7-export died by signal {-result.returncode} exporting {snapshot}")
+        last_lines = "\n".join(result.stdout.splitlines()[-6:])
+        raise ExportCrashed(f"ardour7-export died by signal {-result.returncode} exporting {snapshot}:\n{last_lines}")
     if result.returncode != 0:
         raise Failure(f"export of {snapshot} failed ({result.returncode}):\n{result.stdout}")
 

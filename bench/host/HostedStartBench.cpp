@@ -35,62 +35,84 @@ int lastType(juce::AudioPluginInstance& plugin)
     return -1;
 }
 
+/** Stereo noise fed to a plug-in block by block, as a host feeds a track. */
+struct NoiseFeed
+{
+    static constexpr int noiseLength = 1 << 16;
+    juce::AudioBuffer<float> noise { 2, noiseLength + blockSize }, buffer { 2, blockSize };
+    juce::MidiBuffer midi;
+    int offset = 0;
+
+    NoiseFeed()
+    {
+        juce::Random random(1);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < noise.getNumSamples(); ++i)
+                noise.setSample(c, i, 0.5f * (2.0f * random.nextFloat() - 1.0f));
+    }
+
+    void render(juce::AudioPluginInstance& plugin, int count)
+    {
+        for (int b = 0; b < count; ++b)
+        {
+            for (int c = 0; c < 2; ++c)
+                buffer.copyFrom(c, 0, noise, c, offset, blockSize);
+            offset = (offset + blockSize) % noiseLength;
+            plugin.processBlock(buffer, midi);
+            benchmark::DoNotOptimize(buffer.getReadPointer(0));
+        }
+    }
+};
+
+/** A new instance, prepared, with the effect in slot 1 at X = Y = 0.5; null, with the benchmark
+    skipped, when it cannot be had. */
+std::unique_ptr<juce::AudioPluginInstance> loadWithEffect(benchmark::State& state, const juce::String& format, int type)
+{
+    juce::String error;
+    auto plugin = pluginHost->load(format, sampleRate, blockSize, error);
+    if (plugin == nullptr)
+    {
+        state.SkipWithError(error.toRawUTF8());
+        return nullptr;
+    }
+    if (lastType(*plugin) != numEffectTypes - 1)
+    {
+        state.SkipWithError("the plug-in's type parameter no longer has the benchmark's number of types");
+        return nullptr;
+    }
+    setParameter(*plugin, "FX 1 Type", (float) type);
+    setParameter(*plugin, "FX 1 X", 0.5f);
+    setParameter(*plugin, "FX 1 Y", 0.5f);
+
+    // Both formats hand parameter values over with a process call: one block of silence
+    // delivers them.
+    plugin->prepareToPlay(sampleRate, blockSize);
+    juce::AudioBuffer<float> silence(2, blockSize);
+    silence.clear();
+    juce::MidiBuffer midi;
+    plugin->processBlock(silence, midi);
+    return plugin;
+}
+
 void BM_HostedStart(benchmark::State& state)
 {
     const juce::String format = formats[state.range(0)];
     const int type = (int) state.range(1);
     const bool fresh = state.range(2) != 0; // a new instance every iteration, as right after loading
 
-    constexpr int noiseLength = 1 << 16;
-    juce::AudioBuffer<float> noise(2, noiseLength + blockSize), buffer(2, blockSize);
-    juce::Random random(1);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < noise.getNumSamples(); ++i)
-            noise.setSample(c, i, 0.5f * (2.0f * random.nextFloat() - 1.0f));
-    juce::MidiBuffer midi;
-    int offset = 0;
-
+    NoiseFeed feed;
     std::unique_ptr<juce::AudioPluginInstance> plugin;
     const auto prepare = [&] {
         if (plugin == nullptr || fresh)
-        {
-            juce::String error;
-            plugin = pluginHost->load(format, sampleRate, blockSize, error);
-            if (plugin == nullptr)
-            {
-                state.SkipWithError(error.toRawUTF8());
+            if ((plugin = loadWithEffect(state, format, type)) == nullptr)
                 return false;
-            }
-            if (lastType(*plugin) != numEffectTypes - 1)
-            {
-                state.SkipWithError("the plug-in's type parameter no longer has the benchmark's number of types");
-                return false;
-            }
-            setParameter(*plugin, "FX 1 Type", (float) type);
-            setParameter(*plugin, "FX 1 X", 0.5f);
-            setParameter(*plugin, "FX 1 Y", 0.5f);
-
-            // Both formats hand parameter values over with a process call: one block of silence
-            // delivers them, and the prepare below starts the effect from its reset.
-            plugin->prepareToPlay(sampleRate, blockSize);
-            buffer.clear();
-            plugin->processBlock(buffer, midi);
-        }
-        // JUCE's VST3 host skips a prepare with unchanged settings while the plug-in is active.
+        // The prepare starts the effect from its reset. JUCE's VST3 host skips a prepare with
+        // unchanged settings while the plug-in is active.
         plugin->releaseResources();
         plugin->prepareToPlay(sampleRate, blockSize);
         return true;
     };
-    const auto render = [&](int count) {
-        for (int b = 0; b < count; ++b)
-        {
-            for (int c = 0; c < 2; ++c)
-                buffer.copyFrom(c, 0, noise, c, offset, blockSize);
-            offset = (offset + blockSize) % noiseLength;
-            plugin->processBlock(buffer, midi);
-            benchmark::DoNotOptimize(buffer.getReadPointer(0));
-        }
-    };
+    const auto render = [&](int count) { feed.render(*plugin, count); };
     start_against_steady::run(state, (int) (4.0 * sampleRate) / blockSize, blockSize, prepare, render);
 }
 BENCHMARK(BM_HostedStart)
@@ -106,34 +128,12 @@ void BM_HostedSessionLoad(benchmark::State& state)
     const int type = (int) state.range(1);
 
     juce::MemoryBlock saved;
-    {
-        juce::String error;
-        auto author = pluginHost->load(format, sampleRate, blockSize, error);
-        if (author == nullptr)
-        {
-            state.SkipWithError(error.toRawUTF8());
-            return;
-        }
-        setParameter(*author, "FX 1 Type", (float) type);
-        setParameter(*author, "FX 1 X", 0.5f);
-        setParameter(*author, "FX 1 Y", 0.5f);
-        author->prepareToPlay(sampleRate, blockSize);
-        juce::AudioBuffer<float> silence(2, blockSize);
-        silence.clear();
-        juce::MidiBuffer none;
-        author->processBlock(silence, none);
+    if (auto author = loadWithEffect(state, format, type))
         author->getStateInformation(saved);
-    }
+    else
+        return;
 
-    constexpr int noiseLength = 1 << 16;
-    juce::AudioBuffer<float> noise(2, noiseLength + blockSize), buffer(2, blockSize);
-    juce::Random random(1);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < noise.getNumSamples(); ++i)
-            noise.setSample(c, i, 0.5f * (2.0f * random.nextFloat() - 1.0f));
-    juce::MidiBuffer midi;
-    int offset = 0;
-
+    NoiseFeed feed;
     std::unique_ptr<juce::AudioPluginInstance> plugin;
     const auto prepare = [&] {
         plugin.reset();
@@ -148,16 +148,7 @@ void BM_HostedSessionLoad(benchmark::State& state)
         plugin->setStateInformation(saved.getData(), (int) saved.getSize());
         return true;
     };
-    const auto render = [&](int count) {
-        for (int b = 0; b < count; ++b)
-        {
-            for (int c = 0; c < 2; ++c)
-                buffer.copyFrom(c, 0, noise, c, offset, blockSize);
-            offset = (offset + blockSize) % noiseLength;
-            plugin->processBlock(buffer, midi);
-            benchmark::DoNotOptimize(buffer.getReadPointer(0));
-        }
-    };
+    const auto render = [&](int count) { feed.render(*plugin, count); };
     start_against_steady::run(state, (int) (4.0 * sampleRate) / blockSize, blockSize, prepare, render);
 }
 BENCHMARK(BM_HostedSessionLoad)

@@ -42,6 +42,11 @@ LEAD_IN_SECONDS = 3.0
 START_SAMPLE = 50000
 # Sessions built, each from scratch, for exports that crash (see export()).
 EXPORT_ATTEMPTS = 3
+# Now and then, under load, Ardour 7.3's export starts its window 16 samples after the session's
+# start, in either format: the whole export (audio and the transport the plug-in was given alike)
+# is then the render 16 samples on, to 1e-8. That is the host's alignment, not the plug-in's
+# sound: the comparison lines the two up first, within this many samples, and says so.
+MAX_EXPORT_OFFSET = 32
 TOLERANCE = 1e-5
 LV2_URI = "https://velmorsonics.example.com/plugins/quorvane"
 
@@ -387,28 +392,43 @@ def export_and_compare(args, session):
         export(args.export, exported, session["session_dir"], fmt, env)
         rendered = os.path.join(work, f"render-{fmt}.wav")
         run([args.render] + render_args + [session["takes"][fmt], rendered], env, f"render the {fmt} input")
-        compare(fmt, exported, rendered)
+        compare(fmt, exported, rendered, int(LEAD_IN_SECONDS * RATE) - START_SAMPLE)
 
 
-def compare(fmt, exported_path, rendered_path):
+def export_offset(exported, rendered, take_start):
+    """The lag k (export[i] == render[i + k]) that best lines the two up just after the take
+    starts, within MAX_EXPORT_OFFSET."""
+    window = range(take_start + 2048, take_start + 4096)
+    e, r = exported[0], rendered[0]
+    best = None
+    for k in range(-MAX_EXPORT_OFFSET, MAX_EXPORT_OFFSET + 1):
+        d = max(abs(e[i] - r[i + k]) for i in window)
+        if best is None or d < best[0]:
+            best = (d, k)
+    return best[1]
+
+
+def compare(fmt, exported_path, rendered_path, take_start):
     rate, exported = read_wav(exported_path)
     _, rendered = read_wav(rendered_path)
     frames = len(rendered[0])
     if len(exported[0]) != frames:
         raise Failure(f"{fmt}: export of {len(exported[0])} frames against {frames} rendered")
+    offset = export_offset(exported, rendered, take_start)
     worst, where, level = 0.0, 0, 0.0
     for c in range(2):
         e, r = exported[c], rendered[c]
-        for i in range(frames):
-            d = abs(e[i] - r[i])
-            level = max(level, abs(r[i]))
+        for i in range(max(0, -offset), min(frames, frames - offset)):
+            d = abs(e[i] - r[i + offset])
+            level = max(level, abs(r[i + offset]))
             if d > worst:
                 worst, where = d, i
-    print(f"-- {fmt}: {frames} frames, peak {level:.3f}; largest difference {worst:.3g} at frame {where}")
+    shifted = f", the export's window {offset} samples late" if offset else ""
+    print(f"-- {fmt}: {frames} frames, peak {level:.3f}; largest difference {worst:.3g} at frame {where}{shifted}")
     if level < 0.01:
         raise Failure(f"{fmt}: the export is nearly silent")
     if worst > TOLERANCE:
-        raise Failure(f"{fmt}: the export differs from quorvane-render by {worst:.3g} at frame {where}")
+        raise Failure(f"{fmt}: the export differs from quorvane-render by {worst:.3g} at frame {where}{shifted}")
 
 
 if __name__ == "__main__":

@@ -109,6 +109,8 @@ public:
         float gainOf(float dB) noexcept;
 
         void prepare(double sampleRate, int samplesPerBlock);
+        /** Puts the smoother on target at once. */
+        void snap(float target) noexcept { smoother.setCurrentAndTargetValue(target); }
         /** Sets the target and takes the next n smoother values: into the ramp buffer while it
             moves, otherwise into constantValue. */
         void advance(float target, int n);
@@ -190,6 +192,14 @@ private:
     /** The thread of the last processBlock: a state restored on any other thread makes the
         selected effects resident before it returns. */
     std::atomic<std::thread::id> audioThread {};
+
+    /** A state restored while the audio is not running (no block since the last prepareToPlay)
+        is heard from the first sample at its own values: the next block starts the master
+        gains, the mix and the selected effects' control glides on their targets. A restore
+        while blocks run glides as designed. */
+    std::atomic<bool> processedSincePrepare { false };
+    std::atomic<bool> snapPending { false };
+    void snapToState() noexcept;
 
     /** Polls for the audio thread's deferred MIDI work; the audio thread itself never posts
         messages, as posting takes a lock and may allocate. */

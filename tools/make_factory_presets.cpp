@@ -152,7 +152,10 @@ bool checkBank(std::vector<Result>& results)
     const DryReference dry;
     const auto& rows = factoryBank();
 
-    std::cout << "| category | preset | slots | out dB | drums LU | noise LU | saw LU | peak dBFS | floor dBFS | HQ | claims |\n"
+    for (size_t k = 0; k < materials().size(); ++k)
+        std::cout << "dry " << materials()[k].name << ": " << juce::String(dry.loudness[k], 1) << " LUFS, peak "
+                  << juce::String(peakDecibels(materials()[k].audio), 2) << " dBFS\n";
+    std::cout << "| category | preset | slots | out dB | drums LU | noise LU | saw LU | peaks dBFS (drums / noise / saw) | floor dBFS | HQ | claims |\n"
                  "|---|---|---|---|---|---|---|---|---|---|---|\n";
     for (const auto& row : rows)
     {
@@ -168,7 +171,7 @@ bool checkBank(std::vector<Result>& results)
         std::cout << "| " << row.category << " | " << row.name << " | " << activeSlots(*r.document) << " | "
                   << format(r.outputDecibels, 1) << " | " << format(m.loudnessAgainstDry[0], 1) << " | "
                   << format(m.loudnessAgainstDry[1], 1) << " | " << format(m.loudnessAgainstDry[2], 1) << " | "
-                  << juce::String(juce::jmax(m.peaks[0], m.peaks[1], m.peaks[2]), 2) << " | " << juce::String(m.noiseFloor, 1)
+                  << juce::String(m.peaks[0], 1) << " / " << juce::String(m.peaks[1], 1) << " / " << juce::String(m.peaks[2], 1) << " | " << juce::String(m.noiseFloor, 1)
                   << " | " << (wantsHighQuality(row) ? "on" : "") << " | " << claims.joinIntoString("; ") << " |"
                   << (r.broken.isEmpty() ? "" : "  !! " + r.broken.joinIntoString("; ")) << std::endl;
         results.push_back(std::move(r));

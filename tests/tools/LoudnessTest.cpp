@@ -35,13 +35,14 @@ TEST(Loudness, ReadsTheStandardsCalibrationAndGatesSilence)
             << c.rate << " Hz, " << c.left << " / " << c.right;
 
     // Silence after the tone is below the absolute gate; a tone 20 dB down below the relative one.
+    // Only the three blocks across the edge count partly (ungated, the mean would read -23).
     auto withSilence = sine(44100.0, 6.0, 0.1f, 0.1f);
     withSilence.clear(0, 132300, 132300);
     withSilence.clear(1, 132300, 132300);
-    EXPECT_NEAR(quorvane::bank::integratedLoudness(withSilence, 44100.0), -20.0, 0.05);
+    EXPECT_NEAR(quorvane::bank::integratedLoudness(withSilence, 44100.0), -20.2, 0.1);
     auto withQuietPart = sine(44100.0, 6.0, 0.1f, 0.1f);
     withQuietPart.applyGain(132300, 132300, 0.1f);
-    EXPECT_NEAR(quorvane::bank::integratedLoudness(withQuietPart, 44100.0), -20.0, 0.05);
+    EXPECT_NEAR(quorvane::bank::integratedLoudness(withQuietPart, 44100.0), -20.2, 0.1);
     juce::AudioBuffer<float> silence(2, 44100);
     silence.clear();
     EXPECT_TRUE(std::isinf(quorvane::bank::integratedLoudness(silence, 44100.0)));

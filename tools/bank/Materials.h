@@ -62,7 +62,8 @@ inline juce::AudioBuffer<float> pinkNoise(int length, double rmsDecibels, bool m
     return audio;
 }
 
-/** Kick, snare, closed hats in eighths and a ghost note: a dry drum pattern peaking near -3 dBFS. */
+/** Kick, snare, closed hats in eighths and a ghost note: a dry drum pattern peaking near -6 dBFS,
+    with the headroom of a track rather than of a master. */
 inline juce::AudioBuffer<float> drums()
 {
     const double twoPi = juce::MathConstants<double>::twoPi;
@@ -75,8 +76,8 @@ inline juce::AudioBuffer<float> drums()
         for (int i = 0; i < samplesOf(seconds) && start + i < played; ++i)
         {
             const double v = voice((double) i / rate);
-            audio.addSample(0, start + i, (float) (v * (1.0 - pan)));
-            audio.addSample(1, start + i, (float) (v * (1.0 + pan)));
+            audio.addSample(0, start + i, (float) (0.5 * v * (1.0 - pan)));
+            audio.addSample(1, start + i, (float) (0.5 * v * (1.0 + pan)));
         }
     };
     for (int step = 0; step < 32; ++step)

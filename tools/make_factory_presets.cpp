@@ -133,7 +133,8 @@ juce::String format(double value, int decimals)
 {
     if (std::isinf(value))
         return value > 0 ? "inf" : "-inf";
-    return (value >= 0.0 ? "+" : "") + juce::String(value, decimals);
+    const juce::String text(value, decimals);
+    return text.startsWithChar('-') ? text : "+" + text;
 }
 
 struct Result

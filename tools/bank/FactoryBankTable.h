@@ -201,7 +201,7 @@ inline const std::vector<Row>& factoryBank()
     { 1, "Spaces", "Large Plate", "Long, lush plate for vocals and leads.",
       { { VERB, 0.9f, 0.4f } }, 100.0f, 0.0f, { reverbTime(2.0, 6.0) } },
     { 1, "Spaces", "Endless Hall", "The longest plate: a decay of several seconds that turns anything into a pad.",
-      { { VERB, 1.0f, 0.55f } }, 100.0f, 0.0f, { reverbTime(3.5, 1.0e9) } },
+      { { VERB, 1.0f, 0.55f } }, 100.0f, 0.0f, { reverbTime(3.5, std::numeric_limits<double>::infinity()) } },
     { 1, "Spaces", "Dark Chamber", "Muffled, distant room behind a low-pass.",
       { { LPF, 0.4f, 0.1f }, { VERB, 0.6f, 0.45f } }, 85.0f },
     { 1, "Spaces", "Shimmer Space", "Octave-up shimmer feeding a long, chorused plate.",

@@ -699,6 +699,11 @@ void QuorvaneAudioProcessor::restoreState(juce::XmlElement* element, bool loadMi
     if (loadViewModes)
         restoreViewModes(tree);
 
+    startFromCurrentValues();
+}
+
+void QuorvaneAudioProcessor::startFromCurrentValues() noexcept
+{
     if (! processedSincePrepare.load())
         snapPending.store(true);
 }

@@ -56,6 +56,12 @@ public:
     std::unique_ptr<juce::XmlElement> saveState(bool includeMidiMap, bool includeViewModes) const;
     void restoreState(juce::XmlElement* element, bool loadMidiMap, bool loadViewModes);
     static juce::String getSequenceXMLid(int block, int axis);
+
+    /** While the audio is not running (no block since the last prepareToPlay), the next block
+        starts the master gains, the mix and the selected effects' control glides on their
+        current values instead of gliding there. A restore does this itself; a change while the
+        audio runs glides as designed. */
+    void startFromCurrentValues() noexcept;
     static juce::String serializeSequenceData(const float* values, int count);
 
     //==============================================================================
@@ -193,10 +199,7 @@ private:
         selected effects resident before it returns. */
     std::atomic<std::thread::id> audioThread {};
 
-    /** A state restored while the audio is not running (no block since the last prepareToPlay)
-        is heard from the first sample at its own values: the next block starts the master
-        gains, the mix and the selected effects' control glides on their targets. A restore
-        while blocks run glides as designed. */
+    /** See startFromCurrentValues. */
     std::atomic<bool> processedSincePrepare { false };
     std::atomic<bool> snapPending { false };
     void snapToState() noexcept;

@@ -120,11 +120,15 @@ def run(command, env, what, timeout=90):
     return result.stdout
 
 
+EXPORT_HANG_SECONDS = 60  # over ten times an export on a loaded machine
+
+
 def export(tool, output, session_dir, snapshot, env):
     """ardour7-export of Ardour 7.3 dies now and then as it tears its export graph down (double
     free), with or without plug-ins in the session: seen in about 1 of 8 runs of a session
-    holding only an audio region. A run that dies by a signal is repeated, on the session as it
-    was before the first run: one that dies part way may leave its files changed."""
+    holding only an audio region; on a loaded machine it has also hung instead (an export takes
+    about 5 s; one ran past 90 s). A run that dies by a signal or hangs is repeated, on the
+    session as it was before the first run: one that dies part way may leave its files changed."""
     backup = session_dir.rstrip(os.sep) + ".before-export"
     shutil.rmtree(backup, ignore_errors=True)
     shutil.copytree(session_dir, backup, symlinks=True)
@@ -135,6 +139,7 @@ def export(tool, output, session_dir, snapshot, env):
 
 
 def export_attempts(tool, output, session_dir, backup, snapshot, env):
+    outcome = "it hung every time"
     for attempt in range(1, 6):
         if attempt > 1:
             shutil.rmtree(session_dir)
@@ -142,16 +147,21 @@ def export_attempts(tool, output, session_dir, backup, snapshot, env):
         if os.path.exists(output):
             os.remove(output)
         started = time.monotonic()
-        result = subprocess.run([tool, "-b", "float", "-o", output, session_dir, snapshot], env=env,
-                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, errors="replace",
-                                timeout=90)
+        try:
+            result = subprocess.run([tool, "-b", "float", "-o", output, session_dir, snapshot], env=env,
+                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                                    errors="replace", timeout=EXPORT_HANG_SECONDS)
+        except subprocess.TimeoutExpired:
+            print(f"-- ardour7-export hung for {EXPORT_HANG_SECONDS} s (attempt {attempt}); again")
+            continue
         print(f"-- export the {snapshot} track: {time.monotonic() - started:.1f} s")
         if result.returncode == 0:
             return
+        outcome = f"exit status {result.returncode}:\n{result.stdout}"
         if result.returncode > 0:
             break
         print(f"-- ardour7-export died by signal {-result.returncode} (attempt {attempt}); again")
-    raise Failure(f"export of {snapshot} failed ({result.returncode}):\n{result.stdout}")
+    raise Failure(f"export of {snapshot} failed, {outcome}")
 
 
 def parameter_ranges(render, env):

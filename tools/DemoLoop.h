@@ -1,7 +1,7 @@
 #pragma once
 
-// The demo loop and how a preset's level is judged on it, shared by the demo input generator,
-// the factory preset generator and the tests, so that all three hear the same thing.
+// The demo loop and how it is played through the processor, shared by the demo input generator
+// and the tests.
 
 #include "TransportPlayHead.h"
 #include "processor/PluginProcessor.h"
@@ -53,13 +53,8 @@ inline juce::AudioBuffer<float> makeLoop()
 }
 
 /** Prepares the processor and renders the stereo buffer through it in place, in blocks, with a
-    playing transport at the given tempo, as a host would from the start of a song.
-
-    The processor's gain and mix smoothers start at unity and 100 % wet when it is created and
-    glide to the state's values over 60 ms; that glide belongs to the instance, not to the state.
-    So the render first lets them settle on 100 ms of silence and prepares the processor again
-    (which restarts every effect and keeps the smoothers where they are): what follows is the
-    state as it sounds when the transport starts with it loaded. */
+    playing transport at the given tempo, as a host would from the start of a song. A state
+    restored before this plays at its own values from the first sample. */
 inline void render(QuorvaneAudioProcessor& processor, juce::AudioBuffer<float>& audio, double sampleRate,
                    double bpm = loopBpm, int blockSize = 512)
 {
@@ -70,15 +65,6 @@ inline void render(QuorvaneAudioProcessor& processor, juce::AudioBuffer<float>& 
     processor.setRateAndBufferSizeDetails(sampleRate, blockSize);
     processor.prepareToPlay(sampleRate, blockSize);
     juce::MidiBuffer midi;
-    {
-        juce::AudioBuffer<float> silence(2, blockSize);
-        for (int done = 0; done < (int) (0.1 * sampleRate); done += blockSize)
-        {
-            silence.clear();
-            processor.processBlock(silence, midi);
-        }
-        processor.prepareToPlay(sampleRate, blockSize);
-    }
     for (int start = 0; start < audio.getNumSamples(); start += blockSize)
     {
         const int n = juce::jmin(blockSize, audio.getNumSamples() - start);
@@ -89,20 +75,5 @@ inline void render(QuorvaneAudioProcessor& processor, juce::AudioBuffer<float>& 
     }
     processor.setPlayHead(nullptr);
 }
-
-/** Level of a render: RMS over every sample of every channel, in dB full scale. */
-inline double rmsDecibels(const juce::AudioBuffer<float>& audio)
-{
-    double sum = 0.0;
-    for (int c = 0; c < audio.getNumChannels(); ++c)
-        for (int i = 0; i < audio.getNumSamples(); ++i)
-            sum += (double) audio.getSample(c, i) * audio.getSample(c, i);
-    const auto count = (double) juce::jmax(1, audio.getNumChannels() * audio.getNumSamples());
-    return 10.0 * std::log10(juce::jmax(1.0e-20, sum / count));
-}
-
-/** The level rule of the factory bank: on the demo loop, a preset's RMS stays within this many
-    dB of the dry loop's, and no sample goes above full scale. */
-constexpr double levelToleranceDecibels = 3.0;
 
 } // namespace quorvane::demo

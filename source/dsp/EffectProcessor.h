@@ -23,6 +23,10 @@ public:
                          const juce::AudioBuffer<float>& controls,
                          juce::AudioPlayHead* playHead);
 
+    /** The next process() call's first sample sets every control glide to its target instead
+        of gliding there from where it is (a state restored before the audio starts). */
+    virtual void snapControls() noexcept {}
+
     /** Faults in the memory process() touches (delay lines, tables, work buffers) so that the
         audio thread takes no page fault there. Changes no contents: it may run on any thread
         while process() runs on another, but not while reset() does. */

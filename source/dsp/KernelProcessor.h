@@ -69,8 +69,36 @@ public:
             return;
         }
 
+        // A snap takes the first sample on its own, so that the rest glides as usual.
+        const int snapped = s.snapping && n > 0 ? 1 : 0;
+        if (snapped != 0)
+        {
+            processSpan(buffer, controls, 0, 1);
+            s.snapping = false;
+        }
+        processSpan(buffer, controls, snapped, n - snapped);
+    }
+
+    void snapControls() noexcept override { kernelState->snapping = true; }
+
+    void makeResident() noexcept override
+    {
+        buffers.makeResident();
+        kernelState->forEachLine([](Delay& line) { line.makeResident(); });
+    }
+
+    State& getState() noexcept { return *kernelState; }
+    const State& getState() const noexcept { return *kernelState; }
+
+protected:
+    /** Samples [first, first + count) of the buffer through the kernel. */
+    void processSpan(juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& controls, int first, int count)
+    {
+        auto& s = *kernelState;
+        const int capacity = buffers.capacity();
         // Blocks longer than the buffers run in pieces; the result is the same.
-        forEachPiece(n, capacity, [&](int start, int len) {
+        forEachPiece(count, capacity, [&](int offset, int len) {
+            const int start = first + offset;
             buffers.prepareInputBuffer(buffer, controls, start, len);
 
             if (s.hasMemory())
@@ -89,22 +117,13 @@ public:
         });
     }
 
-    void makeResident() noexcept override
-    {
-        buffers.makeResident();
-        kernelState->forEachLine([](Delay& line) { line.makeResident(); });
-    }
-
-    State& getState() noexcept { return *kernelState; }
-    const State& getState() const noexcept { return *kernelState; }
-
-protected:
     void resetKernel()
     {
         auto& s = *kernelState;
         s.errorCode = 0;
         s.vs = s.vectorSize;
         s.sr = s.sampleRate;
+        s.snapping = false;
         if constexpr (State::usesTempo)
             s.tempo = 120.0;
         s.reset();

@@ -49,6 +49,12 @@ struct CommonState
     std::unique_ptr<KernelParamInfo[]> params;
 };
 
+inline double slideCoefficient(double ms, double sampleRate) noexcept
+{
+    const double samples = std::abs(ms * 0.001 * sampleRate);
+    return 1.0 / (samples > 1.0 ? samples : 1.0);
+}
+
 /** The first part of every kernel State. Kernels add their histories, lines and tables,
     and provide reset() and process(in, out, n). Kernels that own delay lines or tables
     hide hasMemory() so that a line without memory is never touched, and forEachLine() so that
@@ -60,6 +66,13 @@ struct KernelState : CommonState
     int errorCode = 0;
     int vs = 64;
     double sr = 44100.0;
+
+    /** Set for one sample: every control glide lands on its target at once (a state restored
+        before the audio started plays its own values from the first sample). */
+    bool snapping = false;
+
+    /** The per-sample coefficient of a control glide of the given length, 1 while snapping. */
+    double slide(double ms) const noexcept { return snapping ? 1.0 : slideCoefficient(ms, sr); }
 
     bool hasMemory() const noexcept { return true; }
 
@@ -406,12 +419,6 @@ inline bool isConstant(const double* x, int n) noexcept
 inline double clampValue(double v, double lo, double hi) noexcept
 {
     return v <= lo ? lo : (v > hi ? hi : v);
-}
-
-inline double slideCoefficient(double ms, double sampleRate) noexcept
-{
-    const double samples = std::abs(ms * 0.001 * sampleRate);
-    return 1.0 / (samples > 1.0 ? samples : 1.0);
 }
 
 /** One step of the one-pole smoother used for every control. */

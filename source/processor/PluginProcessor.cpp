@@ -307,6 +307,7 @@ void QuorvaneAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBloc
 
     dcFilter.prepare(sampleRate);
 
+    processedSincePrepare.store(false);
     dryWet.prepare(sampleRate, samplesPerBlock);
     inputGain.prepare(sampleRate, samplesPerBlock);
     outputGain.prepare(sampleRate, samplesPerBlock);
@@ -330,6 +331,9 @@ void QuorvaneAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce
     // in page by page while the background warm-up catches up.
     if (isNonRealtime() && ! effectChain->warmUp.isSettled())
         effectChain->warmUp.warmNow();
+    processedSincePrepare.store(true, std::memory_order_relaxed);
+    if (snapPending.exchange(false, std::memory_order_acq_rel))
+        snapToState();
 
     const int numIn = getTotalNumInputChannels();
     const int numOut = getTotalNumOutputChannels();
@@ -353,6 +357,21 @@ void QuorvaneAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce
         offsetPlayHead.offset = start;
         renderPiece(piece, start == 0 ? midi : noMidi, head != nullptr ? &offsetPlayHead : nullptr);
     });
+}
+
+void QuorvaneAudioProcessor::snapToState() noexcept
+{
+    inputGain.snap(inputGain.gainOf(inputGain.value->load(std::memory_order_relaxed)));
+    outputGain.snap(outputGain.gainOf(outputGain.value->load(std::memory_order_relaxed)));
+    dryWet.snap(dryWet.value->load(std::memory_order_relaxed) * 0.01f);
+    // Only the selected effects: one selected later glides from its reset as a switch does.
+    for (size_t b = 0; b < effectChain->blocks.size(); ++b)
+    {
+        auto& block = effectChain->blocks[b];
+        const float type = effectChain->typeParameters[b]->load(std::memory_order_relaxed);
+        if (! block.isIdle(type))
+            block.effects[(size_t) Quorvane::EffectBlock::typeIndex(type)]->snapControls();
+    }
 }
 
 void QuorvaneAudioProcessor::renderPiece(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
@@ -684,6 +703,14 @@ void QuorvaneAudioProcessor::restoreState(juce::XmlElement* element, bool loadMi
         restoreMidiMap(*element);
     if (loadViewModes)
         restoreViewModes(tree);
+
+    startFromCurrentValues();
+}
+
+void QuorvaneAudioProcessor::startFromCurrentValues() noexcept
+{
+    if (! processedSincePrepare.load())
+        snapPending.store(true);
 }
 
 void QuorvaneAudioProcessor::restoreParameters(const juce::ValueTree& paramTree)

@@ -55,6 +55,12 @@ public:
     std::unique_ptr<juce::XmlElement> saveState(bool includeMidiMap, bool includeViewModes) const;
     void restoreState(juce::XmlElement* element, bool loadMidiMap, bool loadViewModes);
     static juce::String getSequenceXMLid(int block, int axis);
+
+    /** While the audio is not running (no block since the last prepareToPlay), the next block
+        starts the master gains, the mix and the selected effects' control glides on their
+        current values instead of gliding there. A restore does this itself; a change while the
+        audio runs glides as designed. */
+    void startFromCurrentValues() noexcept;
     static juce::String serializeSequenceData(const float* values, int count);
 
     //==============================================================================
@@ -108,6 +114,8 @@ public:
         float gainOf(float dB) noexcept;
 
         void prepare(double sampleRate, int samplesPerBlock);
+        /** Puts the smoother on target at once. */
+        void snap(float target) noexcept { smoother.setCurrentAndTargetValue(target); }
         /** Sets the target and takes the next n smoother values: into the ramp buffer while it
             moves, otherwise into constantValue. */
         void advance(float target, int n);
@@ -186,6 +194,11 @@ private:
     void restoreSequences(const juce::ValueTree& sequenceTree);
     void restoreMidiMap(const juce::XmlElement& document);
     void restoreViewModes(const juce::ValueTree& document);
+
+    /** See startFromCurrentValues. */
+    std::atomic<bool> processedSincePrepare { false };
+    std::atomic<bool> snapPending { false };
+    void snapToState() noexcept;
 
     /** Polls for the audio thread's deferred MIDI work; the audio thread itself never posts
         messages, as posting takes a lock and may allocate. */

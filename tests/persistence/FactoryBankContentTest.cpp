@@ -1,7 +1,8 @@
-// The presets of the factory bank as they ship: complete documents, sound at every rate, distinct
-// from each other, level-matched on the demo loop, and the same as the files in the repository.
+// The presets of the factory bank as they ship: the table they were written from, complete
+// documents, sound at every rate, the bank's rules, and the same as the files in the repository.
 
 #include "DemoLoop.h"
+#include "bank/FactoryBankTable.h"
 #include "helpers/TestSupport.h"
 #include "persistence/FactoryBank.h"
 
@@ -34,6 +35,15 @@ std::unique_ptr<QuorvaneAudioProcessor> processorWith(const FactoryBank::Preset&
     return processor;
 }
 
+/** The table row a shipped preset was written from. */
+const quorvane::bank::Row* rowOf(const FactoryBank::Preset& preset)
+{
+    for (const auto& row : quorvane::bank::factoryBank())
+        if (preset.category == row.category && preset.name == row.name)
+            return &row;
+    return nullptr;
+}
+
 bool isSequenced(const juce::XmlElement& document)
 {
     for (auto* param : document.getChildByName(QuorvaneAudioProcessor::pluginStateTag)->getChildIterator())
@@ -45,12 +55,19 @@ bool isSequenced(const juce::XmlElement& document)
 TEST(FactoryBankContent, ShapeOfTheBank)
 {
     const auto& presets = bank().getPresets();
-    EXPECT_GE(presets.size(), 48u);
+    const auto& rows = quorvane::bank::factoryBank();
+    EXPECT_GE((int) presets.size(), quorvane::bank::minimumPresets);
+    // The embedded bank is the table, row for row: the claims checked below are the shipped presets'.
+    ASSERT_EQ(presets.size(), rows.size());
 
     std::set<juce::String> categories, names;
-    int sequenced = 0;
-    for (const auto& preset : presets)
+    int sequenced = 0, flagships = 0;
+    for (size_t i = 0; i < presets.size(); ++i)
     {
+        const auto& preset = presets[i];
+        EXPECT_EQ(preset.category, rows[i].category);
+        EXPECT_EQ(preset.name, rows[i].name);
+        EXPECT_EQ(preset.since, rows[i].since) << label(preset);
         categories.insert(preset.category);
         // Unique names: "--preset NAME" finds every preset without its category.
         EXPECT_TRUE(names.insert(preset.name).second) << label(preset);
@@ -58,10 +75,13 @@ TEST(FactoryBankContent, ShapeOfTheBank)
         EXPECT_FALSE(preset.name.containsAnyOf("/\\:*?\"<>|") || preset.category.containsAnyOf("/\\:*?\"<>|"))
             << label(preset);
         if (const auto document = preset.readDocument(); document != nullptr && document->getChildByName("Quorvane"))
+        {
             sequenced += isSequenced(*document) ? 1 : 0;
+            flagships += quorvane::bank::activeSlots(*document) >= quorvane::bank::flagshipSlots ? 1 : 0;
+        }
     }
-    EXPECT_GE(categories.size(), 6u);
-    EXPECT_LE(categories.size(), 8u);
+    EXPECT_GE((int) categories.size(), quorvane::bank::minimumCategories);
+    EXPECT_GE(flagships, quorvane::bank::minimumFlagships);
     EXPECT_GE(sequenced * 3, (int) presets.size()) << sequenced << " presets with a sequence";
 }
 
@@ -97,10 +117,20 @@ TEST(FactoryBankContent, EveryPresetIsACompleteStateDocumentThatRestoresAsSaved)
             for (int axis = 0; axis < 2; ++axis)
                 EXPECT_TRUE(sequences->hasAttribute(QuorvaneAudioProcessor::getSequenceXMLid(block, axis)));
 
+        // The high-quality flag marks exactly the chains whose shapers alias audibly; a build
+        // without the setting ignores it, and the rest of the document restores as before.
+        const auto* row = rowOf(preset);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(document->getIntAttribute("highQuality", 0) == 1, quorvane::bank::wantsHighQuality(*row));
+        auto withoutFlag = std::make_unique<juce::XmlElement>(*document);
+        withoutFlag->removeAttribute("highQuality");
+
         // Restored and saved again, the document is what the file holds: nothing was dropped.
         const auto processor = processorWith(preset);
         EXPECT_EQ(processor->presetsManager.getCurrentPresetName(), preset.name);
-        EXPECT_TRUE(processor->saveState(false, false)->isEquivalentTo(document.get(), false));
+        const auto saved = processor->saveState(false, false);
+        saved->removeAttribute("highQuality");
+        EXPECT_TRUE(saved->isEquivalentTo(withoutFlag.get(), false));
     }
 }
 
@@ -127,100 +157,29 @@ TEST(FactoryBankContent, EveryPresetSoundsAtEveryRate)
     }
 }
 
-/** Band levels over time: the loop cut into sixteenth notes, each frame's spectrum summed into
-    bands a third of an octave wide from 50 Hz to 16 kHz, in dB. */
-std::vector<float> spectrogram(const juce::AudioBuffer<float>& audio, double rate)
+/** The generator's rules over the shipped files: one render per preset and material serves the
+    loudness, peak and distance rules; the noise floor and the descriptions' claims are measured
+    on signals of their own. */
+TEST(FactoryBankContent, EveryShippedPresetKeepsTheBanksRules)
 {
-    constexpr int order = 11, size = 1 << order;
-    const int hop = (int) (rate * 60.0 / quorvane::demo::loopBpm / 4.0);
-    std::vector<double> edges;
-    for (double f = 50.0; f < 16000.0; f *= std::pow(2.0, 1.0 / 3.0))
-        edges.push_back(f);
-
-    std::vector<float> features;
-    std::vector<double> re(size), im(size);
-    for (int start = 0; start + size <= audio.getNumSamples(); start += hop)
-    {
-        for (int i = 0; i < size; ++i)
-        {
-            const double window = 0.5 - 0.5 * std::cos(2.0 * juce::MathConstants<double>::pi * i / size);
-            re[(size_t) i] = window * 0.5 * (audio.getSample(0, start + i) + audio.getSample(1, start + i));
-            im[(size_t) i] = 0.0;
-        }
-        // Radix-2 FFT in place.
-        for (int i = 1, j = 0; i < size; ++i)
-        {
-            int bit = size >> 1;
-            for (; j & bit; bit >>= 1)
-                j ^= bit;
-            j ^= bit;
-            if (i < j)
-                std::swap(re[(size_t) i], re[(size_t) j]), std::swap(im[(size_t) i], im[(size_t) j]);
-        }
-        for (int length = 2; length <= size; length <<= 1)
-        {
-            const double angle = -2.0 * juce::MathConstants<double>::pi / length;
-            for (int i = 0; i < size; i += length)
-                for (int k = 0; k < length / 2; ++k)
-                {
-                    const double wr = std::cos(angle * k), wi = std::sin(angle * k);
-                    auto& ar = re[(size_t) (i + k)];
-                    auto& ai = im[(size_t) (i + k)];
-                    auto& br = re[(size_t) (i + k + length / 2)];
-                    auto& bi = im[(size_t) (i + k + length / 2)];
-                    const double tr = br * wr - bi * wi, ti = br * wi + bi * wr;
-                    br = ar - tr, bi = ai - ti, ar += tr, ai += ti;
-                }
-        }
-        for (size_t b = 0; b + 1 < edges.size(); ++b)
-        {
-            double energy = 1.0e-10;
-            for (int k = (int) (edges[b] * size / rate); k < (int) (edges[b + 1] * size / rate); ++k)
-                energy += re[(size_t) k] * re[(size_t) k] + im[(size_t) k] * im[(size_t) k];
-            features.push_back((float) (10.0 * std::log10(energy)));
-        }
-    }
-    return features;
-}
-
-/** One render of the whole demo loop per preset serves both rules. */
-TEST(FactoryBankContent, OnTheDemoLoopEveryPresetKeepsItsLevelAndSoundsUnlikeTheOthers)
-{
-    const auto loop = quorvane::demo::makeLoop();
-    const double dry = quorvane::demo::rmsDecibels(loop);
-    std::vector<std::pair<juce::String, std::vector<float>>> features;
+    quorvane::bank::Renderer renderer;
+    const quorvane::bank::DryReference dry;
+    std::vector<juce::String> names;
+    std::vector<quorvane::bank::Measurement> all;
     for (const auto& preset : bank().getPresets())
     {
-        auto audio = loop;
-        quorvane::demo::render(*processorWith(preset), audio, quorvane::demo::loopSampleRate);
-        EXPECT_NEAR(quorvane::demo::rmsDecibels(audio), dry, quorvane::demo::levelToleranceDecibels) << label(preset);
-        EXPECT_LE(peak(audio), 1.0f) << label(preset);
-        features.emplace_back(label(preset), spectrogram(audio, quorvane::demo::loopSampleRate));
+        const auto* row = rowOf(preset);
+        ASSERT_NE(row, nullptr) << label(preset) << " is not in the table";
+        const auto document = preset.readDocument();
+        ASSERT_NE(document, nullptr) << label(preset);
+        auto m = quorvane::bank::measure(renderer, dry, *document, row->claims);
+        const auto broken = quorvane::bank::brokenRules(m, preset.category, quorvane::bank::distance(m.features, dry.features));
+        EXPECT_TRUE(broken.isEmpty()) << label(preset) << ": " << broken.joinIntoString("; ");
+        names.push_back(label(preset));
+        all.push_back(std::move(m));
     }
-
-    // Distance: the mean absolute difference of the band levels over the whole loop. Level
-    // matching keeps loudness from standing in for difference; two renders of one preset give 0,
-    // and the closest pair of the bank (a transient gate after a reverb and one on the dry
-    // loop) measures 1.7 dB.
-    constexpr float threshold = 1.0f;
-
-    float closest = 1.0e9f;
-    juce::String closestPair;
-    for (size_t a = 0; a < features.size(); ++a)
-        for (size_t b = a + 1; b < features.size(); ++b)
-        {
-            const auto& fa = features[a].second;
-            const auto& fb = features[b].second;
-            ASSERT_EQ(fa.size(), fb.size());
-            double sum = 0.0;
-            for (size_t i = 0; i < fa.size(); ++i)
-                sum += std::abs(fa[i] - fb[i]);
-            const auto distance = (float) (sum / (double) fa.size());
-            EXPECT_GT(distance, threshold) << features[a].first << " and " << features[b].first;
-            if (distance < closest)
-                closest = distance, closestPair = features[a].first + " and " + features[b].first;
-        }
-    RecordProperty("closest_pair", (closestPair + ": " + juce::String(closest, 2) + " dB").toStdString());
+    const auto close = quorvane::bank::pairsTooClose(names, all);
+    EXPECT_TRUE(close.isEmpty()) << close.joinIntoString("\n");
 }
 
 TEST(FactoryBankContent, TheRepositorysFilesAreTheEmbeddedBank)

@@ -222,4 +222,49 @@ TEST_F(FactoryBankOnStart, ANewInstanceInstallsTheBankOnceAndKeepsWorkingWhenItC
     EXPECT_EQ(folder.folder().getChildFile(first.category).loadFileAsString(), "in the way");
 }
 
+
+TEST_F(FactoryBankOnStart, AUserOfTheFirstBankGetsTheNewPresetsAndKeepsTheirOwnChoices)
+{
+    const auto& bank = FactoryBank::embedded();
+    ASSERT_GT(bank.getVersion(), 1);
+    std::vector<const FactoryBank::Preset*> firstBank, added;
+    for (const auto& preset : bank.getPresets())
+        (preset.since == 1 ? firstBank : added).push_back(&preset);
+    ASSERT_GE(firstBank.size(), 2u);
+    ASSERT_FALSE(added.empty());
+
+    // The first bank as a user left it: one preset edited, one deleted, the rest as shipped.
+    {
+        juce::PropertiesFile settings(QuorvaneAudioProcessor::getSettingsFileOptions());
+        settings.setValue(FactoryBank::installedVersionKey, 1);
+        settings.saveIfNeeded();
+    }
+    for (const auto* preset : firstBank)
+    {
+        preset->fileIn(folder.folder()).getParentDirectory().createDirectory();
+        preset->fileIn(folder.folder()).replaceWithData(preset->data, preset->size);
+    }
+    const auto edited = firstBank[0]->fileIn(folder.folder()), deleted = firstBank[1]->fileIn(folder.folder());
+    edited.replaceWithText("edited");
+    deleted.deleteFile();
+
+    {
+        QuorvaneAudioProcessor processor;
+    }
+    for (const auto* preset : added)
+    {
+        juce::MemoryBlock bytes;
+        EXPECT_TRUE(preset->fileIn(folder.folder()).loadFileAsData(bytes)) << preset->name;
+        EXPECT_EQ(bytes, juce::MemoryBlock(preset->data, preset->size)) << preset->name;
+    }
+    EXPECT_EQ(edited.loadFileAsString(), "edited");
+    EXPECT_FALSE(deleted.exists());
+
+    juce::PropertiesFile settings(QuorvaneAudioProcessor::getSettingsFileOptions());
+    EXPECT_EQ(settings.getIntValue(FactoryBank::installedVersionKey), bank.getVersion());
+    EXPECT_TRUE(bank.restore(folder.folder(), settings));
+    EXPECT_TRUE(deleted.existsAsFile());
+    EXPECT_EQ(edited.loadFileAsString(), "edited");
+}
+
 } // namespace

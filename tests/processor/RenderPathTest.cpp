@@ -198,3 +198,71 @@ TEST(RenderPath, ProcessBlockDoesNotAllocate)
 }
 
 } // namespace
+
+namespace
+{
+    /** A state document of a chain whose effects glide their controls: gain, filter, echo. */
+    std::unique_ptr<juce::XmlElement> glidingState()
+    {
+        QuorvaneAudioProcessor source;
+        setParameter(source, "fx_type_ctl_0", 1.0f); // PAN AMP
+        setParameter(source, "x_ctl_0", 0.3f);
+        setParameter(source, "y_ctl_0", 0.4f);
+        setParameter(source, "fx_type_ctl_1", 9.0f); // LPF
+        setParameter(source, "x_ctl_1", 0.35f);
+        setParameter(source, "y_ctl_1", 0.3f);
+        setParameter(source, "fx_type_ctl_2", 2.0f); // PING-PONG
+        setParameter(source, "x_ctl_2", 0.6f);
+        setParameter(source, "y_ctl_2", 0.4f);
+        setParameter(source, "Output_Amp", -12.0f);
+        setParameter(source, "Dry_Wet", 70.0f);
+        return source.saveState(false, false);
+    }
+} // namespace
+
+TEST(RenderPath, AStateRestoredBeforeTheAudioStartsIsHeardAtItsOwnValuesFromTheFirstSample)
+{
+    // Where the audio starts after the restore, the first sample is already the state's: the same
+    // output as an instance that sat on silence long enough for every glide to end. A restore
+    // into running audio glides as designed.
+    const auto state = glidingState();
+    const int n = 8192;
+    const auto input = makeNoise(n, 0.5f, 3);
+
+    auto settled = makePreparedProcessor(44100.0, 512);
+    settled->restoreState(state.get(), false, false);
+    juce::AudioBuffer<float> silence(2, 44100 * 3);
+    silence.clear();
+    renderInBlocks(*settled, silence, 512);
+    auto expected = input;
+    renderInBlocks(*settled, expected, 512);
+
+    enum class When { beforePrepare, afterPrepare, whilePlaying };
+    for (const auto when : { When::beforePrepare, When::afterPrepare, When::whilePlaying })
+    {
+        auto p = std::make_unique<QuorvaneAudioProcessor>();
+        p->setRateAndBufferSizeDetails(44100.0, 512);
+        if (when == When::beforePrepare)
+            p->restoreState(state.get(), false, false);
+        p->prepareToPlay(44100.0, 512);
+        if (when == When::whilePlaying)
+        {
+            juce::AudioBuffer<float> before(2, 4096); // silence: only the glides can differ
+            before.clear();
+            renderInBlocks(*p, before, 512);
+        }
+        if (when != When::beforePrepare)
+            p->restoreState(state.get(), false, false);
+
+        auto output = input;
+        renderInBlocks(*p, output, 512);
+        float largest = 0.0f;
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < n; ++i)
+                largest = juce::jmax(largest, std::abs(output.getSample(c, i) - expected.getSample(c, i)));
+        if (when == When::whilePlaying)
+            EXPECT_GT(largest, 0.05f) << "the change glides";
+        else
+            EXPECT_LT(largest, 1e-4f) << (when == When::beforePrepare ? "restored before prepare" : "restored after prepare");
+    }
+}

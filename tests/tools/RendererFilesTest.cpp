@@ -129,6 +129,7 @@ juce::AudioBuffer<float> renderWhole(const juce::AudioBuffer<float>& input, doub
 
     QuorvaneAudioProcessor processor;
     chain.applyTo(processor);
+    processor.startFromCurrentValues(); // as the renderer starts from what its options set
     FakePlayHead playHead;
     playHead.bpm = bpm;
     processor.setPlayHead(&playHead);

@@ -86,6 +86,8 @@ std::unique_ptr<QuorvaneAudioProcessor> makeProcessor(const Options& options)
 {
     auto processor = std::make_unique<QuorvaneAudioProcessor>();
     applyOptions(*processor, options);
+    // Everything set up here, --set values included, is heard from the render's first sample.
+    processor->startFromCurrentValues();
     return processor;
 }
 

@@ -204,8 +204,8 @@ namespace
 
 QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* out, int n)
 {
-    const double c20 = slideCoefficient(20.0, sr);
-    const double c30 = slideCoefficient(30.0, sr);
+    const double c20 = slide(20.0);
+    const double c30 = slide(30.0);
     inverseRate = safeDivide(1.0, sr); // a zero rate must not reach the phase maths as infinity
     const double beatMs = beatLengthMs(tempo);
     const StereoBlock block(in, out, n);

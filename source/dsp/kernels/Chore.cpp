@@ -153,7 +153,7 @@ namespace
 
 QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* out, int n)
 {
-    const double c = slideCoefficient(30.0, sr);
+    const double c = slide(30.0);
     inverseRate = safeDivide(1.0, sr); // a zero rate must not reach the phase maths as infinity
     const StereoBlock block(in, out, n);
 

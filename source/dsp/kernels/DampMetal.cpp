@@ -163,7 +163,7 @@ namespace
 
 QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* out, int n)
 {
-    const double c = slideCoefficient(30.0, sr);
+    const double c = slide(30.0);
     const StereoBlock block(in, out, n);
     const double* x = block.x;
 

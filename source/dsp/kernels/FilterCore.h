@@ -70,10 +70,12 @@ struct Controls
 
     void reset() noexcept { *this = Controls(); }
 
-    /** Per block: the smoothing coefficient and the frequency scale for the rate. */
-    void beginBlock(double sampleRate) noexcept
+    /** Per block: the smoothing coefficient (the state's slide over glideMs) and the frequency
+        scale for the rate. */
+    static constexpr double glideMs = 120.0;
+    void beginBlock(double sampleRate, double coefficient) noexcept
     {
-        slide = slideCoefficient(120.0, sampleRate);
+        slide = coefficient;
         halfPeriod = safeDivide(0.5, sampleRate);
         glide.prepare(slide);
     }
@@ -361,7 +363,7 @@ struct PlainState : KernelState
 
     [[gnu::always_inline]] void run(const double* const* in, double* const* out, int n) noexcept
     {
-        controls.beginBlock(sr);
+        controls.beginBlock(sr, slide(Controls::glideMs));
         Stage local = core; // in registers: the output pointers could alias the members
         Run coefficients;
         for (int start = 0; start < n; start += runLength)

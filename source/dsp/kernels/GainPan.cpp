@@ -19,7 +19,7 @@ void State::reset()
 
 QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* out, int n)
 {
-    const double c = slideCoefficient(60.0, sr);
+    const double c = slide(60.0);
     const double* inL = in[0];
     const double* inR = in[1];
     const double* x = in[2];

@@ -89,7 +89,7 @@ struct EqState : KernelState
 
     [[gnu::always_inline]] void run(const double* const* in, double* const* out, int n) noexcept
     {
-        const double c = slideCoefficient(60.0, sr);
+        const double c = slide(60.0);
         glide.prepare(c);
         // Histories in registers: the output pointers could alias the members.
         Double2 px1 = x1, px2 = x2, py1 = y1, py2 = y2;

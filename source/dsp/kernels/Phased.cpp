@@ -18,7 +18,7 @@ void State::reset()
     for (int k = 0; k < numSections; ++k)
         left[k] = right[k] = 0.0;
     lastLeft = lastRight = 0.0;
-    glide.prepare(slideCoefficient(60.0, sr));
+    glide.prepare(slide(60.0));
 }
 
 namespace
@@ -316,7 +316,7 @@ namespace
 
 QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* out, int n)
 {
-    const double c = slideCoefficient(60.0, sr);
+    const double c = slide(60.0);
     const StereoBlock block(in, out, n);
     const double* x = block.x;
     const double* y = block.y;

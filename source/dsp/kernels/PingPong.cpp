@@ -277,7 +277,7 @@ namespace
 
 QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* out, int n)
 {
-    const double c = slideCoefficient(60.0, sr);
+    const double c = slide(60.0);
     const double beatMs = beatLengthMs(tempo);
     const StereoBlock block(in, out, n);
     const double* x = block.x;

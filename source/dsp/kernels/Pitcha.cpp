@@ -69,8 +69,8 @@ namespace
 
 QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* out, int n)
 {
-    const double c60 = slideCoefficient(60.0, sr);
-    const double c30 = slideCoefficient(30.0, sr);
+    const double c60 = slide(60.0);
+    const double c30 = slide(30.0);
     inverseRate = safeDivide(1.0, sr); // a zero rate must not reach the phase maths as infinity
     const StereoBlock block(in, out, n);
     const double* y = block.y;

@@ -475,7 +475,7 @@ void State::reset()
 
 QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* out, int n)
 {
-    const double c = slideCoefficient(20.0, sr);
+    const double c = slide(20.0);
     const double omega = safeDivide(twoPi, sr);
     const double msToSamples = sr * 0.001;
 

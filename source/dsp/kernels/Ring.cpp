@@ -24,12 +24,12 @@ void State::reset()
     phaseFactor = safeDivide(4294967296.0, sr);
     stepOf = 0.0;
     step = stepForX(0.0, phaseFactor);
-    mixGlide.prepare(slideCoefficient(60.0, sr));
+    mixGlide.prepare(slide(60.0));
 }
 
 QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* out, int n)
 {
-    const double c = slideCoefficient(60.0, sr);
+    const double c = slide(60.0);
     const double* x = in[2];
     const double* y = in[3];
     const bool mixHeld = isConstant(y, n) && n > 0 && isSettled(mix, y[0], c);

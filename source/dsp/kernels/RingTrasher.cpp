@@ -32,7 +32,7 @@ void State::reset()
 
 QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* out, int n)
 {
-    const double c = slideCoefficient(60.0, sr);
+    const double c = slide(60.0);
     inverseRate = safeDivide(1.0, sr);
     const double k = inverseRate;
 

@@ -19,7 +19,7 @@ QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* ou
 {
     using FilterCore::runLength;
 
-    controls.beginBlock(sr);
+    controls.beginBlock(sr, slide(FilterCore::Controls::glideMs));
     FilterCore::Stage first = stage1, second = stage2; // in registers: the outputs could alias them
     FilterCore::Run c;
     alignas(16) double resonanceInput[runLength];

@@ -149,7 +149,7 @@ namespace
 
 QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* out, int n)
 {
-    const double c = slideCoefficient(60.0, sr);
+    const double c = slide(60.0);
     const double p = sr * 0.001 * 10.0;
     const uint32_t stepA = phaseIncrement(0.07, phaseFactor);
     const uint32_t stepB = phaseIncrement(0.1, phaseFactor);

@@ -52,7 +52,7 @@ void State::reset()
         b = Biquad {};
     coefficientsVowel = 0;
     coefficientsWidth = -1.0;
-    widthGlide.prepare(slideCoefficient(60.0, sr));
+    widthGlide.prepare(slide(60.0));
     for (int v = 0; v < numVowels; ++v)
         for (int f = 0; f < numFormants; ++f)
             tunings[v][f] = tuningFor(formantTable[v][f], sr);
@@ -169,7 +169,7 @@ namespace
 
 QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* out, int n)
 {
-    const double c = slideCoefficient(60.0, sr);
+    const double c = slide(60.0);
     const double* inL = in[0];
     const double* inR = in[1];
     const double* x = in[2];

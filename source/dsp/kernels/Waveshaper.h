@@ -30,8 +30,8 @@ struct ShaperState : KernelState
 
     void run(const double* const* in, double* const* out, int n) noexcept
     {
-        const double cMix = slideCoefficient(Design::mixMs, sr);
-        const double cDrive = slideCoefficient(Design::driveMs, sr);
+        const double cMix = slide(Design::mixMs);
+        const double cDrive = slide(Design::driveMs);
 
         // The smoothers run per sample; the shaper takes the two samples of a pair at once.
         // Histories in locals: the output pointers could alias the members.

@@ -131,21 +131,28 @@ def run(command, env, what, timeout=90):
     return result.stdout
 
 
+EXPORT_HANG_SECONDS = 60  # over ten times an export on a loaded machine
+
+
 class ExportCrashed(Exception):
     pass
 
 
 def export(tool, output, session_dir, snapshot, env):
     """ardour7-export of Ardour 7.3 dies now and then as it tears its export graph down (double
-    free, signal 6), with or without plug-ins in the session. What a dying run leaves behind (the
-    session's files, the home's configuration) is no base for another try: the caller builds the
-    session again from scratch."""
+    free, signal 6), with or without plug-ins in the session; on a loaded machine it has also hung
+    instead (an export takes about 5 s; one ran past 90 s). What a dying or hung run leaves behind
+    (the session's files, the home's configuration) is no base for another try: the caller builds
+    the session again from scratch."""
     if os.path.exists(output):
         os.remove(output)
     started = time.monotonic()
-    result = subprocess.run([tool, "-b", "float", "-o", output, session_dir, snapshot], env=env,
-                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, errors="replace",
-                            timeout=90)
+    try:
+        result = subprocess.run([tool, "-b", "float", "-o", output, session_dir, snapshot], env=env,
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, errors="replace",
+                                timeout=EXPORT_HANG_SECONDS)
+    except subprocess.TimeoutExpired:
+        raise ExportCrashed(f"ardour7-export hung for {EXPORT_HANG_SECONDS} s exporting {snapshot}")
     print(f"-- export the {snapshot} track: {time.monotonic() - started:.1f} s")
     if result.returncode < 0:
         last_lines = "\n".join(result.stdout.splitlines()[-6:])

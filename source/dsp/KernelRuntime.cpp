@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cmath>
-#include <cstdio>
 #include <dlfcn.h>
 #include <link.h>
 #include <new>
@@ -166,20 +165,14 @@ void Delay::reset(const char* /*name*/, long maxDelayRequested)
     int64_t wanted = 2;
     while (wanted < maxDelay)
         wanted <<= 1;
+    // Capped at 256 MB, silently: a plug-in's host owns its standard streams.
     if (wanted > maxDelaySamples)
-    {
-        std::fprintf(stdout, "%s\n", "warning: constraining [data] to < 256MB");
         wanted = maxDelaySamples;
-    }
     size = wanted;
 
+    // Out of memory, the line stays without any: a shorter one would change the effect's delay
+    // times, and nothing is printed into the host's streams.
     memory = residentMemory = allocateZeroed((size_t) size * sizeof(double));
-    if (memory == nullptr)
-    {
-        // A shorter line would change the effect's delay times: none is better.
-        std::fprintf(stderr, "%s\n", "allocating [data]: out of memory");
-        std::fprintf(stderr, "%s\n", "delay memory size error");
-    }
     allocatedBytes = memory != nullptr ? (size_t) size * sizeof(double) : 0;
     reader = writer = 0;
     wrapMask = size - 1;
@@ -193,10 +186,7 @@ namespace
         static const std::unique_ptr<double[]> entries = [] {
             std::unique_ptr<double[]> table(new (std::nothrow) double[CosineTable::numEntries]);
             if (table == nullptr)
-            {
-                std::fprintf(stderr, "%s\n", "out of memory");
                 return table;
-            }
             for (int i = 0; i < CosineTable::numEntries; ++i)
                 table[(size_t) i] = std::cos(2.0 * 3.141592653589793 * (double) i / (double) CosineTable::numEntries);
             return table;

@@ -29,14 +29,16 @@ TEST(Delay, SizeIsNextPowerOfTwoWithMinimumTwo)
     }
 }
 
-TEST(Delay, HugeRequestIsCappedWithWarningOnStdout)
+TEST(Delay, HugeRequestIsCappedWithoutWritingToTheHostsStreams)
 {
     Delay d;
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     d.reset("m_huge", 40000000);
     std::fflush(stdout);
-    const auto out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out, "warning: constraining [data] to < 256MB\n");
+    std::fflush(stderr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(d.size, 33554432);
 }
 

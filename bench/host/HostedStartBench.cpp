@@ -64,17 +64,23 @@ struct NoiseFeed
     }
 };
 
-/** A new instance, prepared, with the effect in slot 1 at X = Y = 0.5; null, with the benchmark
-    skipped, when it cannot be had. */
-std::unique_ptr<juce::AudioPluginInstance> loadWithEffect(benchmark::State& state, const juce::String& format, int type)
+/** A new instance; null, with the benchmark skipped, when it cannot be had. */
+std::unique_ptr<juce::AudioPluginInstance> load(benchmark::State& state, const juce::String& format)
 {
     juce::String error;
     auto plugin = pluginHost->load(format, sampleRate, blockSize, error);
     if (plugin == nullptr)
-    {
         state.SkipWithError(error.toRawUTF8());
+    return plugin;
+}
+
+/** A new instance, prepared, with the effect in slot 1 at X = Y = 0.5; null, with the benchmark
+    skipped, when it cannot be had. */
+std::unique_ptr<juce::AudioPluginInstance> loadWithEffect(benchmark::State& state, const juce::String& format, int type)
+{
+    auto plugin = load(state, format);
+    if (plugin == nullptr)
         return nullptr;
-    }
     if (lastType(*plugin) != numEffectTypes - 1)
     {
         state.SkipWithError("the plug-in's type parameter no longer has the benchmark's number of types");
@@ -137,13 +143,8 @@ void BM_HostedSessionLoad(benchmark::State& state)
     std::unique_ptr<juce::AudioPluginInstance> plugin;
     const auto prepare = [&] {
         plugin.reset();
-        juce::String error;
-        plugin = pluginHost->load(format, sampleRate, blockSize, error);
-        if (plugin == nullptr)
-        {
-            state.SkipWithError(error.toRawUTF8());
+        if ((plugin = load(state, format)) == nullptr)
             return false;
-        }
         plugin->prepareToPlay(sampleRate, blockSize);
         plugin->setStateInformation(saved.getData(), (int) saved.getSize());
         return true;

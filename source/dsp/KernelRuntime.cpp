@@ -63,13 +63,16 @@ void makeResident(void* p, size_t bytes) noexcept
     // while the audio thread writes them (Linux 5.14 on). The pages around the range (heap
     // neighbours) are only faulted in, never changed.
 #ifdef MADV_POPULATE_WRITE
-    if (madvise((void*) span.pageBegin, span.pageEnd - span.pageBegin, MADV_POPULATE_WRITE) == 0)
-        return;
+    madvise((void*) span.pageBegin, span.pageEnd - span.pageBegin, MADV_POPULATE_WRITE);
 #endif
 
-    // Older kernels: a locked add of 0 to one word of each page. It reads and writes back in
-    // one indivisible step, so a write the audio thread makes to that word is never lost, and
-    // it writes only words inside the range, which the caller owns.
+    // Then a locked add of 0 to one word of each page, as older kernels need for the above and
+    // virtual machines need as well: there a page the kernel populated still costs some
+    // microseconds at its first write from user space (the hypervisor backs it then), which
+    // would land on the audio thread's first pass through a long line, 3 to 5 times the
+    // steady cost for seconds. The add reads and writes back in one indivisible step, so a
+    // write the audio thread makes to that word is never lost, and it writes only words inside
+    // the range, which the caller owns.
     const uintptr_t page = pageSize();
     for (uintptr_t a = span.begin & ~(uintptr_t) 7; a < span.end; a = (a & ~(page - 1)) + page)
     {

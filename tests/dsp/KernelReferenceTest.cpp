@@ -3,6 +3,10 @@
 // block sizes. The kernels cache what steady controls allow, run in runs of samples, share work
 // between channels and approximate tanh; a block of any length, down to one sample, and a
 // host's irregular block lengths must still render the reference's signal.
+//
+// This file is built twice: into quorvane_tests, where each hot loop runs the clone this CPU
+// picks, and into quorvane_baseline_tests, where the hot loops are built for the base
+// instruction set only (tests/dsp/BaselineCloneOnly.h).
 
 #include "dsp/EffectProcessors.h"
 #include "dsp/references/PlainDelays.h"

@@ -13,6 +13,7 @@
 #include "dsp/references/PlainEqualisers.h"
 #include "dsp/references/PlainFilters.h"
 #include "dsp/references/PlainModulation.h"
+#include "dsp/references/PlainPanAmp.h"
 #include "dsp/references/PlainRingTrasher.h"
 #include "dsp/references/PlainShapers.h"
 #include "dsp/references/PlainSpectre.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-// SATURATE, FOLD, LOFI and PAN AMP as they read, one sample at a time.
+// SATURATE, FOLD and LOFI as they read, one sample at a time.
 
 #include "dsp/KernelRuntime.h"
 #include "helpers/KernelDriver.h"
@@ -56,23 +56,6 @@ inline KernelOutput plainLofi(const KernelSignals& in, double /*sr*/, double /*b
             }
             (ch == 0 ? out.l : out.r)[i] = held[ch];
         }
-    }
-    return out;
-}
-
-inline KernelOutput plainPanAmp(const KernelSignals& in, double sr, double /*bpm*/)
-{
-    using namespace Quorvane;
-    KernelOutput out { std::vector<double>(in.l.size()), std::vector<double>(in.l.size()) };
-    const double c = slideCoefficient(60.0, sr);
-    double pan = 0.0, level = 0.0;
-    for (size_t i = 0; i < in.l.size(); ++i)
-    {
-        pan = flushDenormal(pan + (in.x[i] - pan) * c);
-        level = flushDenormal(level + (in.y[i] - level) * c);
-        const double a = 1.5 * std::pow(level, 1.5);
-        out.l[i] = in.l[i] * (pan > 0.5 ? 2.0 * (1.0 - pan) : 1.0) * a;
-        out.r[i] = in.r[i] * (pan > 0.5 ? 1.0 : 2.0 * pan) * a;
     }
     return out;
 }

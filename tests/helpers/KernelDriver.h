@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace testing_support
@@ -44,20 +46,48 @@ void resetKernel(State& state, double sampleRate, int blockSize = 512)
     state.reset();
 }
 
-/** Runs the signals through the kernel in blocks of blockSize samples. */
+/** Runs the signals through the kernel in blocks of the given lengths, one after another (the
+    last one cut short at the signal's end). */
 template <class State>
-KernelOutput runKernel(State& state, const KernelSignals& in, int blockSize = 512)
+KernelOutput runKernel(State& state, const KernelSignals& in, const std::vector<int>& blockLengths)
 {
     KernelOutput out { std::vector<double>(in.l.size()), std::vector<double>(in.l.size()) };
-    for (int start = 0; start < in.size(); start += blockSize)
+    int start = 0;
+    for (size_t k = 0; k < blockLengths.size() && start < in.size(); ++k)
     {
-        const int n = std::min(blockSize, in.size() - start);
+        const int n = std::min(blockLengths[k], in.size() - start);
         const double* inputs[4] = { in.l.data() + start, in.r.data() + start, in.x.data() + start,
                                     in.y.data() + start };
         double* outputs[2] = { out.l.data() + start, out.r.data() + start };
         state.vs = state.vectorSize = n;
         state.process(inputs, outputs, n);
+        start += n;
     }
+    return out;
+}
+
+/** Runs the signals through the kernel in blocks of blockSize samples. */
+template <class State>
+KernelOutput runKernel(State& state, const KernelSignals& in, int blockSize = 512)
+{
+    return runKernel(state, in, std::vector<int>((size_t) (in.size() / blockSize + 1), blockSize));
+}
+
+/** Runs a plain per-sample reference over the whole signal at once: a struct made from the rate
+    (and the tempo, where it takes one) whose run(in, out, n) takes L, R, X, Y and gives L, R. */
+template <class Plain>
+KernelOutput runPlain(const KernelSignals& in, double sampleRate, double bpm)
+{
+    KernelOutput out { std::vector<double>(in.l.size()), std::vector<double>(in.l.size()) };
+    auto plain = [&] {
+        if constexpr (std::is_constructible_v<Plain, double, double>)
+            return std::make_unique<Plain>(sampleRate, bpm);
+        else
+            return std::make_unique<Plain>(sampleRate);
+    }();
+    const double* inputs[4] = { in.l.data(), in.r.data(), in.x.data(), in.y.data() };
+    double* outputs[2] = { out.l.data(), out.r.data() };
+    plain->run(inputs, outputs, in.size());
     return out;
 }
 

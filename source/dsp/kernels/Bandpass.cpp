@@ -1,3 +1,4 @@
+// Plain per-sample reference: plainFilter<FilterKind::bandpass> in tests/dsp/references/PlainFilters.h.
 #include "dsp/kernels/Bandpass.h"
 
 #include "dsp/HotLoop.h"

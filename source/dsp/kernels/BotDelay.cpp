@@ -1,3 +1,4 @@
+// Plain per-sample reference: PlainBotDelay in tests/dsp/references/PlainDelays.h.
 #include "dsp/kernels/BotDelay.h"
 
 #include "dsp/HotLoop.h"

@@ -1,3 +1,4 @@
+// Plain per-sample reference: PlainChore in tests/dsp/references/PlainDelays.h.
 #include "dsp/kernels/Chore.h"
 
 #include "dsp/HotLoop.h"

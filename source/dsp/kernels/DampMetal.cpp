@@ -1,3 +1,4 @@
+// Plain per-sample reference: PlainMetalizer in tests/dsp/references/PlainDelays.h.
 #include "dsp/kernels/DampMetal.h"
 
 #include "dsp/HotLoop.h"

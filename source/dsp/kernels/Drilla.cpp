@@ -1,3 +1,4 @@
+// Plain per-sample reference: PlainDrilla in tests/dsp/references/PlainDelays.h.
 #include "dsp/kernels/Drilla.h"
 
 #include "dsp/HotLoop.h"

@@ -1,3 +1,4 @@
+// Plain per-sample reference: plainShaper<true> in tests/dsp/references/PlainShapers.h.
 #include "dsp/kernels/Fold.h"
 
 #include "dsp/HotLoop.h"

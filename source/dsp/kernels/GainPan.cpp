@@ -1,3 +1,4 @@
+// Plain per-sample reference: plainPanAmp in tests/dsp/references/PlainPanAmp.h.
 #include "dsp/kernels/GainPan.h"
 
 #include "dsp/HotLoop.h"

@@ -1,3 +1,4 @@
+// Plain per-sample reference: plainFilter<FilterKind::highpass> in tests/dsp/references/PlainFilters.h.
 #include "dsp/kernels/Highpass.h"
 
 #include "dsp/HotLoop.h"

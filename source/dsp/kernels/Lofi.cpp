@@ -1,3 +1,4 @@
+// Plain per-sample reference: plainLofi in tests/dsp/references/PlainShapers.h.
 #include "dsp/kernels/Lofi.h"
 
 namespace Quorvane::Lofi

@@ -1,3 +1,4 @@
+// Plain per-sample reference: plainFilter<FilterKind::lowpass> in tests/dsp/references/PlainFilters.h.
 #include "dsp/kernels/Lowpass.h"
 
 #include "dsp/HotLoop.h"

@@ -1,3 +1,4 @@
+// Plain per-sample reference: plainEqualiser<true> in tests/dsp/references/PlainEqualisers.h.
 #include "dsp/kernels/NotchEQ.h"
 
 #include "dsp/HotLoop.h"

@@ -1,3 +1,4 @@
+// Plain per-sample reference: plainEqualiser<false> in tests/dsp/references/PlainEqualisers.h.
 #include "dsp/kernels/PeakEQ.h"
 
 #include "dsp/HotLoop.h"

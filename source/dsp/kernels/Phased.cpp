@@ -1,3 +1,4 @@
+// Plain per-sample reference: PlainPhased in tests/dsp/references/PlainModulation.h.
 #include "dsp/kernels/Phased.h"
 
 #include "dsp/HotLoop.h"

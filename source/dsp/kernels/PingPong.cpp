@@ -1,3 +1,4 @@
+// Plain per-sample reference: PlainPingPong in tests/dsp/references/PlainDelays.h.
 #include "dsp/kernels/PingPong.h"
 
 #include "dsp/HotLoop.h"

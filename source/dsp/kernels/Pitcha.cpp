@@ -1,3 +1,4 @@
+// Plain per-sample reference: PlainPitcha in tests/dsp/references/PlainDelays.h.
 #include "dsp/kernels/Pitcha.h"
 
 #include "dsp/HotLoop.h"

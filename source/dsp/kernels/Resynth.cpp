@@ -1,3 +1,4 @@
+// Plain per-sample reference: plainSpectre in tests/dsp/references/PlainSpectre.h.
 #include "dsp/kernels/Resynth.h"
 
 #include "dsp/HotLoop.h"

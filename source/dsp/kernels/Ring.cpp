@@ -1,3 +1,4 @@
+// Plain per-sample reference: PlainRing in tests/dsp/references/PlainModulation.h.
 #include "dsp/kernels/Ring.h"
 
 #include "dsp/HotLoop.h"

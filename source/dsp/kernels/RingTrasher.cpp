@@ -1,3 +1,4 @@
+// Plain per-sample reference: plainRingTrasher in tests/dsp/references/PlainRingTrasher.h.
 #include "dsp/kernels/RingTrasher.h"
 
 #include "dsp/HotLoop.h"

@@ -1,3 +1,4 @@
+// Plain per-sample reference: plainShaper<false> in tests/dsp/references/PlainShapers.h.
 #include "dsp/kernels/Saturate.h"
 
 #include "dsp/HotLoop.h"

@@ -1,3 +1,4 @@
+// Plain per-sample reference: plainFilter<FilterKind::screamo> in tests/dsp/references/PlainFilters.h.
 #include "dsp/kernels/Screamo.h"
 
 #include "dsp/HotLoop.h"

@@ -1,3 +1,4 @@
+// Plain per-sample reference: PlainTransient in tests/dsp/references/PlainModulation.h.
 #include "dsp/kernels/Transient.h"
 
 #include "dsp/HotLoop.h"

@@ -1,3 +1,4 @@
+// Plain per-sample reference: plainVerb in tests/dsp/references/PlainVerb.h.
 #include "dsp/kernels/Verb.h"
 
 #include "dsp/HotLoop.h"

@@ -1,3 +1,4 @@
+// Plain per-sample reference: plainVowel in tests/dsp/references/PlainVowel.h.
 #include "dsp/kernels/Vowel.h"
 
 #include "dsp/HotLoop.h"

@@ -1,10 +1,11 @@
 #pragma once
 
-// Two doubles per register, and the elementary functions the kernels call per sample in that
-// form. A kernel runs its left and right channels (or two consecutive samples) in the two
+// The one place the kernels' vector types are declared (Double2, Double4 and their masks), with
+// their loads, stores and splats, and the elementary functions the kernels call per sample in
+// that form. A kernel runs its left and right channels (or two consecutive samples) in the two
 // lanes; passes ahead of a loop use four. The functions here stay within 1e-14 relative of the
-// C library's (tanhLoopScaledPair, within 5e-11 absolute, says so): fast enough to sit inside a
-// filter's feedback loop, accurate enough that nothing audible or measurable moves.
+// C library's: fast enough to sit inside a filter's feedback loop, accurate enough that nothing
+// audible or measurable moves. The tanh approximations are in Tanh.h, the glides in Glide.h.
 // All are forced inline: a function built per CPU (HotLoop.h) only runs its own instruction set
 // in the code inlined into it.
 
@@ -90,117 +91,6 @@ constexpr Double2 splat(double v) noexcept { return Double2 { v, v }; }
     return -floorPair(-v);
 }
 
-//==============================================================================
-namespace detail
-{
-    // tanh around the points j/32, j = 0..640: eight Taylor coefficients per row in the
-    // variable u = 32 a - j, |u| <= 1/2. From 20 on tanh rounds to 1.
-    constexpr int tanhRowsPerUnit = 32;
-    constexpr int tanhLimit = 20;
-    constexpr int tanhNumRows = tanhLimit * tanhRowsPerUnit + 1;
-    constexpr int tanhNumCoefficients = 8;
-
-    struct TanhTable
-    {
-        alignas(64) double rows[tanhNumRows][tanhNumCoefficients];
-    };
-
-    extern const TanhTable tanhTable;
-
-    /** The first N Taylor coefficients of tanh around a point a, given p = e^(2a), for the
-        tables built at compile time: tanh' = 1 - tanh^2 gives (n + 1) c[n + 1] =
-        -sum c[k] c[n - k] for n >= 1. */
-    template <size_t N>
-    constexpr void tanhTaylor(long double p, long double (&c)[N])
-    {
-        c[0] = (p - 1) / (p + 1);
-        c[1] = 4 * p / ((p + 1) * (p + 1)); // 1 - tanh^2 a, without the cancellation
-        for (size_t n = 1; n + 1 < N; ++n)
-        {
-            long double sum = 0;
-            for (size_t k = 0; k <= n; ++k)
-                sum += c[k] * c[n - k];
-            c[n + 1] = -sum / (long double) (n + 1);
-        }
-    }
-} // namespace detail
-
-/** tanh(t / 32) of both lanes, same accuracy as tanhPair. A recursion that feeds a tanh can fold
-    the factor 32 (exact: a power of two) into its last multiply-add, which keeps a multiply off
-    its critical path. */
-[[gnu::always_inline]] inline Double2 tanhScaledPair(Double2 t) noexcept
-{
-    using namespace detail;
-    const Mask2 signBits = bitsOf(t) & bitsOf(splat(-0.0));
-    const Double2 a = fromBits(bitsOf(t) ^ signBits);
-    const Double2 clamped = minPair(a, splat(tanhLimit * tanhRowsPerUnit)); // NaN and infinity take the last row
-
-    // Adding 1.5 * 2^52 rounds to the nearest integer and leaves it in the low mantissa bits.
-    const Double2 shifted = clamped + splat(0x1.8p52);
-    const Double2 j = shifted - splat(0x1.8p52);
-    const Double2 u = clamped - j; // exact
-    const Mask2 index = bitsOf(shifted);
-    const double* r0 = tanhTable.rows[(uint32_t) index[0]];
-    const double* r1 = tanhTable.rows[(uint32_t) index[1]];
-
-    // Estrin's scheme keeps the dependency chain short: this sits inside feedback loops.
-    const Double2 u2 = u * u;
-    const Double2 u4 = u2 * u2;
-    const Double2 p01 = loadPair(r0, r1, 0) + loadPair(r0, r1, 1) * u;
-    const Double2 p23 = loadPair(r0, r1, 2) + loadPair(r0, r1, 3) * u;
-    const Double2 p45 = loadPair(r0, r1, 4) + loadPair(r0, r1, 5) * u;
-    const Double2 p67 = loadPair(r0, r1, 6) + loadPair(r0, r1, 7) * u;
-    const Double2 r = (p01 + p23 * u2) + (p45 + p67 * u2) * u4;
-
-    const Mask2 nan = t != t;
-    return fromBits((bitsOf(r) ^ signBits) | (nan & bitsOf(t)));
-}
-
-namespace detail
-{
-    // A coarser tanh for feedback loops: a cubic around each point j/128, j = 0..1664, in the
-    // variable u = 128 a - j, |u| <= 1/2. Past 13, tanh is within 5e-12 of 1.
-    constexpr int tanhLoopRowsPerUnit = 128;
-    constexpr int tanhLoopLimit = 13;
-    constexpr int tanhLoopNumRows = tanhLoopLimit * tanhLoopRowsPerUnit + 1;
-
-    struct TanhLoopTable
-    {
-        alignas(64) double rows[tanhLoopNumRows][4];
-    };
-
-    extern const TanhLoopTable tanhLoopTable;
-} // namespace detail
-
-/** tanh(t / 128) of both lanes; absolute error below 5e-11, NaN passes. Against tanhScaledPair
-    it loads half as much and has one multiply-add fewer after the loads, which shortens a feedback
-    loop whose tanh is its critical path; for loops that need far less than 1e-14. */
-[[gnu::always_inline]] inline Double2 tanhLoopScaledPair(Double2 t) noexcept
-{
-    using namespace detail;
-    const Mask2 signBits = bitsOf(t) & bitsOf(splat(-0.0));
-    const Double2 a = fromBits(bitsOf(t) ^ signBits);
-    // Infinity takes the last row; NaN stays (the minimum keeps its second operand's NaN), reads
-    // row 0 and comes out through u.
-    const Double2 clamped = minPair(splat(tanhLoopLimit * tanhLoopRowsPerUnit), a);
-    const Double2 shifted = clamped + splat(0x1.8p52);
-    const Double2 j = shifted - splat(0x1.8p52);
-    const Double2 u = clamped - j; // exact
-    const Mask2 index = bitsOf(shifted);
-    const double* r0 = tanhLoopTable.rows[(uint32_t) index[0]];
-    const double* r1 = tanhLoopTable.rows[(uint32_t) index[1]];
-    const Double2 p01 = loadPair(r0, r1, 0) + loadPair(r0, r1, 1) * u;
-    const Double2 p23 = loadPair(r0, r1, 2) + loadPair(r0, r1, 3) * u;
-    const Double2 r = p01 + p23 * (u * u);
-    return fromBits(bitsOf(r) ^ signBits);
-}
-
-/** tanh of both lanes; relative error below 1e-14 against the C library, NaN passes. */
-[[gnu::always_inline]] inline Double2 tanhPair(Double2 x) noexcept
-{
-    return tanhScaledPair(x * (double) detail::tanhRowsPerUnit);
-}
-
 /** Four doubles: passes that work on a run of samples ahead of a loop (coefficients, shapers
     outside a feedback loop) take four at a time where the CPU has 256-bit registers, and split
     them in halves where it does not. */
@@ -208,6 +98,9 @@ using Double4 = double __attribute__((vector_size(32)));
 
 template <class V>
 using MaskOf = decltype(V {} < V {});
+using Mask4 = MaskOf<Double4>;
+
+constexpr Double4 splat4(double v) noexcept { return Double4 { v, v, v, v }; }
 
 constexpr int lanesOf(Double2) noexcept { return 2; }
 constexpr int lanesOf(Double4) noexcept { return 4; }
@@ -447,21 +340,6 @@ template <class V>
 
 [[gnu::always_inline]] inline Double2 expPair(Double2 x) noexcept { return expV(x); }
 
-/** tanh of every lane as expm1(2|x|) / (expm1(2|x|) + 2): no table, so it runs four lanes at
-    once, for shapers outside feedback loops. Relative error below 1e-15 against the library,
-    NaN passes. */
-template <class V>
-[[gnu::always_inline]] inline V tanhV(V x) noexcept
-{
-    const MaskOf<V> signBits = bitsOfV(x) & bitsOfV(-V {});
-    const V a = fromBitsV<V>(bitsOfV(x) ^ signBits);
-    const auto h = detail::reduceExp(2.0 * minV<V>(a, V {} + 20.0)); // tanh rounds to 1 from 19.1
-    const V e = h.scale * h.expm1OfR + (h.scale - 1.0); // expm1: exact where k = 0
-    const V t = e / (e + 2.0);
-    const MaskOf<V> nan = x != x;
-    return fromBitsV<V>((bitsOfV(t) ^ signBits) | (nan & bitsOfV(x)));
-}
-
 template <class V>
 [[gnu::always_inline]] inline V loadV(const double* p) noexcept
 {
@@ -484,46 +362,6 @@ template <class V>
     return fromBitsV<V>(~zero & bitsOfV(a / selectV<V>(zero, V {} + 1.0, b)));
 }
 
-} // namespace Quorvane
-
-namespace Quorvane
-{
-
-/** Four samples of the one-pole control smoother (smooth() in KernelRuntime.h) at once, the
-    samples in the lanes: y_k = y + (1 - a^k) (x_k - y) + sum over j < k of c a^(k-j) (x_j - x_k),
-    a = 1 - c, which is k smooth() steps regrouped so that the chain from four samples to the next
-    four is one multiply-add, a flush and a broadcast. Written as increments, it comes to rest on a
-    held target exactly where smooth() rests, every lane the same; otherwise it differs from
-    smooth() in rounding only. Denormals are flushed as by flushDenormal. */
-struct FourStepSmoother
-{
-    Double4 rise;     // 1 - a^k, lanes k = 1..4
-    Double4 w1, w2, w3; // c a^m in the lanes from m on (0 below)
-
-    explicit FourStepSmoother(double c) noexcept
-    {
-        const double a = 1.0 - c, a2 = a * a, a3 = a2 * a;
-        rise = Double4 { 1.0 - a, 1.0 - a2, 1.0 - a3, 1.0 - a3 * a };
-        w1 = Double4 { 0.0, c * a, c * a, c * a };
-        w2 = Double4 { 0.0, 0.0, c * a2, c * a2 };
-        w3 = Double4 { 0.0, 0.0, 0.0, c * a3 };
-    }
-
-    /** y: the state in every lane; x: four targets. Returns the four smoothed values; y becomes
-        the last of the first count (1 to 4) of them in every lane. */
-    [[gnu::always_inline]] Double4 step(Double4& y, Double4 x, int count) const noexcept
-    {
-        using Lanes = MaskOf<Double4>;
-        const Double4 back1 = __builtin_shuffle(x, Lanes { 0, 0, 1, 2 }) - x;
-        const Double4 back2 = __builtin_shuffle(x, Lanes { 0, 0, 0, 1 }) - x;
-        const Double4 back3 = __builtin_shuffle(x, Lanes { 0, 0, 0, 0 }) - x;
-        const Double4 held = (w1 * back1 + w2 * back2) + w3 * back3; // 0 for a held target
-        const Double4 out = flushDenormalV((y + held) + rise * (x - y));
-        y = count == 4 ? __builtin_shuffle(out, Lanes { 3, 3, 3, 3 }) : Double4 {} + out[count - 1];
-        return out;
-    }
-};
-
 /** True when every lane of a comparison holds. */
 template <class M>
 [[gnu::always_inline]] inline bool allLanes(M m) noexcept
@@ -533,134 +371,6 @@ template <class M>
         all = all && m[lane] != 0;
     return all;
 }
-
-/** The cubic in u through the four lanes of f, taken as its values at u = 0, 1, 2 and 3: stands
-    in for a quantity that varies smoothly along a run of samples. */
-struct CubicThroughFour
-{
-    double c0 = 0.0, c1 = 0.0, c2 = 0.0, c3 = 0.0; // c0 + c1 u + c2 u^2 + c3 u^3
-
-    CubicThroughFour() = default;
-    explicit CubicThroughFour(Double4 f) noexcept
-    {
-        const double d1 = f[1] - f[0], d2 = (f[2] - f[1]) - d1, d3 = (f[3] - f[2]) - (f[2] - f[1]) - d2;
-        c0 = f[0];
-        c1 = d1 - 0.5 * d2 + d3 * (1.0 / 3.0);
-        c2 = 0.5 * (d2 - d3);
-        c3 = d3 * (1.0 / 6.0);
-    }
-
-    [[gnu::always_inline]] Double4 at(Double4 u) const noexcept { return c0 + u * (c1 + u * (c2 + u * c3)); }
-    [[gnu::always_inline]] double at(double u) const noexcept { return c0 + u * (c1 + u * (c2 + u * c3)); }
-};
-
-/** One quantity of a gliding run, indexed by sample like an array of it, read off its cubic at
-    the sample's u (GlideRun::column): inside a recursion bound by its latency, that arithmetic
-    fills the slack instead of a pass of its own filling arrays. */
-struct CubicColumn
-{
-    const CubicThroughFour* cubic;
-    const double* u;
-    [[gnu::always_inline]] double operator[](int i) const noexcept { return cubic->at(u[i]); }
-};
-
-/** A run of samples over which smoothed controls glide to held targets. k steps of smooth() from
-    y towards a held x reach x + (y - x) a^k (a = 1 - c), so every control of one smoothing
-    coefficient is an affine function of t = a^k along the run, and anything worked out from
-    those controls a smooth function of t whose bends are its own. Such a quantity can be computed
-    exactly at four nodes, equally spaced in t from the run's first sample to its last, with a
-    CubicThroughFour through them standing in for every sample, when exact values at four check
-    points, placed near the cubic's largest errors, agree with it. */
-struct GlideRun
-{
-    static constexpr int length = 64;
-
-    /** Per block: the smoothing coefficient (the tables are redone only when it changes). */
-    void prepare(double c) noexcept
-    {
-        if (c == slide)
-            return;
-        slide = c;
-        const double a = 1.0 - c, first = a, last = std::pow(a, (double) length);
-        const double checks[4] = { 0.382, 1.5, 2.618, 2.85 }; // the extremes of u (u-1) (u-2) (u-3), and one more
-        for (int lane = 0; lane < 4; ++lane)
-        {
-            nodeT[lane] = first + (last - first) * (lane / 3.0);
-            checkT[lane] = first + (last - first) * (checks[lane] / 3.0);
-            checkU[lane] = checks[lane];
-        }
-        nodeT[3] = last;
-        for (int i = 0; i < length; ++i)
-            sampleU[i] = last == first ? 0.0 : 3.0 * (std::pow(a, i + 1.0) - first) / (last - first);
-    }
-
-    /** smooth() from state towards a held target: its values at the nodes (the last is the run's
-        last sample), and at the checks. */
-    [[gnu::always_inline]] Double4 atNodes(double state, double target) const noexcept
-    {
-        return flushDenormalV(target + (state - target) * nodeT);
-    }
-    [[gnu::always_inline]] Double4 atChecks(double state, double target) const noexcept
-    {
-        return flushDenormalV(target + (state - target) * checkT);
-    }
-
-    /** Whether the cubic through a quantity's node values matches its exact check values. */
-    [[gnu::always_inline]] bool holds(const CubicThroughFour& cubic, Double4 exact, double relativeTolerance) const noexcept
-    {
-        return allLanes(absV(cubic.at(checkU) - exact) <= relativeTolerance * absV(exact));
-    }
-
-    /** The values of one of fit()'s cubics along the run. */
-    [[gnu::always_inline]] CubicColumn column(const CubicThroughFour& cubic) const noexcept { return { &cubic, sampleU }; }
-
-    /** The cubic's argument for samples i to i + 3 of the run. */
-    [[gnu::always_inline]] Double4 u(int i) const noexcept { return loadV<Double4>(sampleU + i); }
-
-    /** The cubics through a set of quantities (with map() and forEachWith()) exact at the nodes,
-        and whether every one of them holds at the checks. */
-    template <class Set>
-    [[gnu::always_inline]] auto fit(const Set& nodes, const Set& checks, double relativeTolerance, bool& allHold) const noexcept
-    {
-        const auto cubics = nodes.map([](Double4 v) { return CubicThroughFour(v); });
-        allHold = true;
-        cubics.forEachWith(checks, [&](const CubicThroughFour& cubic, Double4 exact) {
-            allHold = allHold && holds(cubic, exact, relativeTolerance);
-        });
-        return cubics;
-    }
-
-    /** A set of quantities exact at the nodes and at the checks: when every cubic holds (fit()),
-        store(values, i) receives the set's values of samples i to i + 3 for the whole run and the
-        result is true; otherwise store is not called. */
-    template <class Set, class Store>
-    [[gnu::always_inline]] bool interpolate(const Set& nodes, const Set& checks, double relativeTolerance,
-                                            Store store) const noexcept
-    {
-        bool allHold = false;
-        const auto cubics = fit(nodes, checks, relativeTolerance, allHold);
-        if (! allHold)
-            return false;
-        evaluate(cubics, store);
-        return true;
-    }
-
-    /** store(values, i) receives the values of a set of cubics (from fit()) at samples i to
-        i + 3, for the whole run. */
-    template <class Cubics, class Store>
-    [[gnu::always_inline]] void evaluate(const Cubics& cubics, Store store) const noexcept
-    {
-        for (int i = 0; i < length; i += 4)
-        {
-            const Double4 at = u(i);
-            store(cubics.map([at](const CubicThroughFour& cubic) { return cubic.at(at); }), i);
-        }
-    }
-
-    double slide = -1.0;
-    Double4 nodeT {}, checkT {}, checkU {};
-    alignas(32) double sampleU[length] {};
-};
 
 } // namespace Quorvane
 

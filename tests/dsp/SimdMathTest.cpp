@@ -4,6 +4,7 @@
 
 #include "dsp/KernelRuntime.h"
 #include "dsp/SimdMath.h"
+#include "dsp/Tanh.h"
 
 #include <gtest/gtest.h>
 

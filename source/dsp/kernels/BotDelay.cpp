@@ -3,6 +3,7 @@
 #include "dsp/HotLoop.h"
 
 #include "dsp/StereoPair.h"
+#include "dsp/Tanh.h"
 #include "dsp/kernels/RunMath.h"
 
 #include <algorithm>
@@ -32,7 +33,7 @@ namespace
     // The echo comes back after at least 1/64 beat, longer than a run, so a run reads its echoes
     // first and writes their share into the shifter lines before it reads those: each shifter
     // read then sees what the per-sample order would have written before it. The head gains of
-    // a run are worked out four at a time, the tanh too (tanh4, within 4e-16 of the library's).
+    // a run are worked out four at a time, the tanh too (tanhRun, relative error below 1e-15, Tanh.h).
     // Against the plain formula the output stays within 1e-8 over 10 s of noise at the most
     // feedback, from fused multiply-adds in the smoothers and the heads and the smoothers' closed
     // form. Runs whose echo is shorter (the delay slides up from 0 after a reset) go sample by
@@ -174,10 +175,10 @@ namespace
             readLinearRunAfterWrites(shifterLeft, shifterRight, secondTaps, farLeft, farRight, len);
             for (int k = 0; k < len; k += 4)
             {
-                const Double4 g1 = TwoHeadShifter::halfSine(load4(phases + k));
-                const Double4 g2 = TwoHeadShifter::halfSine(load4(secondPhases + k));
-                store4(shifted + k, g2 * load4(farLeft + k) + g1 * load4(nearLeft + k));
-                store4(shifted + runLength + k, g2 * load4(farRight + k) + g1 * load4(nearRight + k));
+                const Double4 g1 = TwoHeadShifter::halfSine(loadV<Double4>(phases + k));
+                const Double4 g2 = TwoHeadShifter::halfSine(loadV<Double4>(secondPhases + k));
+                storeV(g2 * loadV<Double4>(farLeft + k) + g1 * loadV<Double4>(nearLeft + k), shifted + k);
+                storeV(g2 * loadV<Double4>(farRight + k) + g1 * loadV<Double4>(nearRight + k), shifted + runLength + k);
             }
             tanhRun(shifted, 2 * runLength);
 

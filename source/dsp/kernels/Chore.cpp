@@ -3,6 +3,7 @@
 #include "dsp/HotLoop.h"
 
 #include "dsp/StereoPair.h"
+#include "dsp/Tanh.h"
 #include "dsp/kernels/RunMath.h"
 
 #include <algorithm>
@@ -37,7 +38,7 @@ namespace
     }
 
     // The delay never drops below 11 ms, longer than a run at any usual rate: a run reads its
-    // echoes first, takes their tanh four at a time (tanh4, within 4e-16 of the library's), and
+    // echoes first, takes their tanh four at a time (tanhRun, relative error below 1e-15, Tanh.h), and
     // only the one-pole feedback is left per sample. Against the plain formula the output stays
     // within 1e-10 over 10 s of noise at the most feedback, mostly from fused multiply-adds.
     // With resting set, Y is constant over the block and the feedback gain sits on its fixed

@@ -3,6 +3,7 @@
 #include "dsp/HotLoop.h"
 
 #include "dsp/StereoPair.h"
+#include "dsp/Tanh.h"
 #include "dsp/kernels/RunMath.h"
 
 #include <algorithm>
@@ -27,12 +28,12 @@ namespace
 
     // The echo comes back after at least 1 ms, longer than a run: a run reads its echoes first,
     // takes their tanh four at a time, and only the damping one-pole is left per sample. The
-    // tanh is tanh4 (within 4e-16 of the library's); against the plain formula the output stays
+    // tanh is tanhRun (relative error below 1e-15, Tanh.h); against the plain formula the output stays
     // within 1e-10 over 10 s of noise at the most feedback, mostly from fused multiply-adds in
     // the smoothers. Runs that start with a shorter delay (it slides up from 0 after a reset) go
     // sample by sample. Resting: X and Y are constant over the block and both smoothers sit on
     // their fixed points: damping, delay and drive are the same for every sample. Gliding: X is
-    // held over the block and both smoothers glide towards it in closed form (Runs::HeldGlide),
+    // held over the block and both smoothers glide towards it in closed form (HeldGlide),
     // as after every reset, instead of stepping one after another. Moving: X changes within it.
     // Forced inline: only code inlined into process() gets its per-CPU clones.
     enum class Controls { resting, gliding, moving };

@@ -16,7 +16,7 @@ struct State : KernelState
     Delay rightLine;
     double leftFeedback = 0.0;
     double rightFeedback = 0.0;
-    Runs::HeldGlide<Runs::runLength> glide; // tone and delay towards a held X
+    HeldGlide<Runs::runLength> glide; // tone and delay towards a held X
 
     template <class F>
     void forEachLine(F&& f) noexcept

@@ -34,7 +34,7 @@ namespace
     constexpr int runLength = Drilla::State::Glide::length;
 
     // Resting: X and Y are constant over the block and the mix sits on its fixed point. Gliding: Y
-    // is held over the block and the mix glides towards it in closed form (Runs::HeldGlide), a run
+    // is held over the block and the mix glides towards it in closed form (HeldGlide), a run
     // at a time instead of a step per sample in the chunk logic's chain, as after every reset.
     // Moving: Y changes within the block and the mix steps per sample.
     enum class Mix { resting, gliding, moving };

@@ -20,7 +20,7 @@ struct State : KernelState
     double restart = 0.0;     // 1 when the count restarts at the next sample
     Delay leftLine;
     Delay rightLine;
-    using Glide = Runs::HeldGlide<64>;
+    using Glide = HeldGlide<64>;
     Glide glide; // the mix's glide towards a held Y
 
     template <class F>

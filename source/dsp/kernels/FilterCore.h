@@ -16,7 +16,9 @@
 // the highest Q, at 44.1 and 96 kHz; SCREAMO within 5e-10).
 
 #include "dsp/KernelRuntime.h"
+#include "dsp/Glide.h"
 #include "dsp/SimdMath.h"
+#include "dsp/Tanh.h"
 
 #include <limits>
 

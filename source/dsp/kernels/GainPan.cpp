@@ -1,6 +1,7 @@
 #include "dsp/kernels/GainPan.h"
 
 #include "dsp/HotLoop.h"
+#include "dsp/Glide.h"
 #include "dsp/SimdMath.h"
 
 // Four-lane values stay within inlined code (see SimdMath.h).
@@ -51,7 +52,7 @@ QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* ou
     if (held && ! Glide::needsFlush(pan, panTarget) && ! Glide::needsFlush(level, levelTarget))
     {
         // Gliding to held targets (after a reset, or a control change): the smoothers' closed form
-        // (Runs::HeldGlide) four samples at a time, so a start-up costs little more than a rest.
+        // (HeldGlide) four samples at a time, so a start-up costs little more than a rest.
         // Over a whole run the level curve's square root is read off a cubic in the glide's
         // a^k (GlideRun) where exact values at check points agree with it within 1e-14
         // (relative): the output moves by less than 2e-14. The last few samples step below.

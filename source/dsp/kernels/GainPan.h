@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/KernelRuntime.h"
+#include "dsp/Glide.h"
 #include "dsp/SimdMath.h"
 #include "dsp/kernels/RunMath.h"
 
@@ -18,7 +19,7 @@ struct State : KernelState
     double amplitude = 0.0;
 
     static constexpr int glideLength = 64;
-    using Glide = Runs::HeldGlide<glideLength>;
+    using Glide = HeldGlide<glideLength>;
     Glide glide;       // the smoothers' closed form while the controls are held
     GlideRun curveRun; // the level curve along such a glide
 

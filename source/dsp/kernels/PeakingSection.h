@@ -14,7 +14,9 @@
 // loud noise with X and Y swept and a stretch at the largest boost, at 44.1 and 96 kHz).
 
 #include "dsp/KernelRuntime.h"
+#include "dsp/Glide.h"
 #include "dsp/SimdMath.h"
+#include "dsp/Tanh.h"
 
 #include <limits>
 

@@ -124,7 +124,7 @@ namespace
     static_assert(Glide::length >= runLength, "a run's glide fits its powers");
 
     // Resting: the depth and the delay time are the same for every sample. Held: their runs
-    // come from the smoothers' closed form (Runs::HeldGlide), so a glide, as after every reset,
+    // come from the smoothers' closed form (HeldGlide), so a glide, as after every reset,
     // costs the resting path's loops plus working out the run's taps.
     template <Controls controls>
     [[gnu::always_inline]] inline void render(State& s, const StereoBlock& b, double c, double beatMs, const Glide* glide)
@@ -178,10 +178,10 @@ namespace
                 for (int i = 0; i < m; i += 4)
                 {
                     using namespace Runs;
-                    const Double4 v = load4(depths + i);
-                    const Double4 finite = (Double4) ((Int4) v & (Int4) (abs4(v) < splat4(0x1p1023)));
-                    store4(wets + i, splat4(0.5) * v + splat4(0.1));
-                    store4(feedbacks + i, splat4(0.3) + splat4(0.98 - 0.3) * finite);
+                    const Double4 v = loadV<Double4>(depths + i);
+                    const Double4 finite = fromBitsV<Double4>(bitsOfV(v) & (absV(v) < splat4(0x1p1023)));
+                    storeV(splat4(0.5) * v + splat4(0.1), wets + i);
+                    storeV(splat4(0.3) + splat4(0.98 - 0.3) * finite, feedbacks + i);
                 }
             }
 

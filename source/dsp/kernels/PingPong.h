@@ -23,7 +23,7 @@ struct State : KernelState
 
     // The glides of depth and delay time towards targets held over a block, in runs of 64
     // samples; its powers are worked out once per smoothing coefficient.
-    Runs::HeldGlide<64> glide;
+    HeldGlide<64> glide;
 
     template <class F>
     void forEachLine(F&& f) noexcept

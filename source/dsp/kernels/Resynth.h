@@ -37,7 +37,7 @@ struct State : KernelState
     double radius[numHarmonics] {}, feedback[numHarmonics] {};
 
     // The smoothers' closed form for chunks of held controls, for the coefficient it was made for.
-    Runs::HeldGlide<64> glide { 0.0 };
+    HeldGlide<64> glide { 0.0 };
     double glideCoefficient = 0.0;
 
     template <class F>

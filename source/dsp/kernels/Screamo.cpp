@@ -1,6 +1,7 @@
 #include "dsp/kernels/Screamo.h"
 
 #include "dsp/HotLoop.h"
+#include "dsp/Tanh.h"
 
 // Four-lane values stay within inlined code (see SimdMath.h).
 #pragma GCC diagnostic ignored "-Wpsabi"

@@ -37,7 +37,7 @@ struct State : KernelState
     static constexpr bool usesTempo = false;
 
     double width = 0.0; // Y smoothed over 60 ms
-    Runs::HeldGlide<64> widthGlide; // its glide towards a held Y, a run at a time
+    HeldGlide<64> widthGlide; // its glide towards a held Y, a run at a time
 
     // Per formant, the biquad's previous inputs and outputs, left and right side by side
     // (the coefficients are the same for both channels).

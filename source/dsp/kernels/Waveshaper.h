@@ -5,6 +5,7 @@
 
 #include "dsp/KernelRuntime.h"
 #include "dsp/SimdMath.h"
+#include "dsp/Tanh.h"
 
 #include <limits>
 

@@ -1,7 +1,8 @@
 // The run helpers against what they stand for: the library's tanh, and the per-sample reads made
 // in the order read, write, advance.
 
-#include "dsp/kernels/RunMath.h"
+#include "dsp/Tanh.h"
+#include "dsp/DelayLine.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,8 @@
 
 #include "dsp/StereoPair.h"
 #include "dsp/Tanh.h"
-#include "dsp/kernels/RunMath.h"
+#include "dsp/Glide.h"
+#include "dsp/DelayLine.h"
 
 #include <algorithm>
 

@@ -3,7 +3,8 @@
 #include "dsp/HotLoop.h"
 
 #include "dsp/StereoPair.h"
-#include "dsp/kernels/RunMath.h"
+#include "dsp/Glide.h"
+#include "dsp/DelayLine.h"
 
 #include <algorithm>
 #include <limits>
@@ -148,52 +149,23 @@ namespace
 
                 if (delays[i] > 1.0)
                 {
-                    // Every read precedes the run: as readLinearRun, the weight once for the span.
-                    const double d = delays[i] > (double) left.maxDelay ? (double) left.maxDelay : delays[i];
-                    const double r = (double) (left.size + ((left.reader + i) & left.wrapMask)) - d;
-                    const auto j = (int64_t) r;
-                    const double a = r - (double) j;
-                    const int64_t first = j & left.wrapMask;
+                    // Every read precedes the run: the weight once for the span.
                     const int len = end - i;
-                    if (first + len < left.size)
-                    {
-                        const double* pl = left.memory + first;
-                        const double* pr = right.memory + first;
-                        if constexpr (resting)
-                        {
-                            for (int k = 0; k < len; ++k)
-                                outL[i + k] = inL[i + k] + (pl[k] + a * (pl[k + 1] - pl[k]) - inL[i + k]) * mix;
-                            for (int k = 0; k < len; ++k)
-                                outR[i + k] = inR[i + k] + (pr[k] + a * (pr[k + 1] - pr[k]) - inR[i + k]) * mix;
-                        }
-                        else
-                        {
-                            const double* w = mixes + i;
-                            for (int k = 0; k < len; ++k)
-                                outL[i + k] = inL[i + k] + (pl[k] + a * (pl[k + 1] - pl[k]) - inL[i + k]) * w[k];
-                            for (int k = 0; k < len; ++k)
-                                outR[i + k] = inR[i + k] + (pr[k] + a * (pr[k + 1] - pr[k]) - inR[i + k]) * w[k];
-                        }
-                    }
-                    else
-                        for (int k = 0; k < len; ++k)
-                        {
-                            const int64_t j0 = (j + k) & left.wrapMask, j1 = (j + k + 1) & left.wrapMask;
-                            const Double2 x0 { left.memory[j0], right.memory[j0] };
-                            const Double2 x1 { left.memory[j1], right.memory[j1] };
-                            const Double2 input { inL[i + k], inR[i + k] };
-                            const Double2 replay = x0 + splat(a) * (x1 - x0);
-                            storePair(input + (replay - input) * splat(resting ? mix : mixes[i + k]), outL, outR, i + k);
-                        }
+                    double replayL[runLength], replayR[runLength];
+                    readLinearRun(left, right, delays[i], replayL, replayR, len, i);
+                    for (int k = 0; k < len; ++k)
+                        outL[i + k] = inL[i + k] + (replayL[k] - inL[i + k]) * (resting ? mix : mixes[i + k]);
+                    for (int k = 0; k < len; ++k)
+                        outR[i + k] = inR[i + k] + (replayR[k] - inR[i + k]) * (resting ? mix : mixes[i + k]);
                 }
                 else
                     // One sample back: the previous input, weighted 0 against the one not yet written.
                     for (int k = i; k < end; ++k)
                     {
-                        const int64_t back = (left.reader + k - 1) & left.wrapMask, ahead = (left.reader + k) & left.wrapMask;
+                        const int64_t back = left.reader + k - 1, ahead = left.reader + k;
                         const Double2 x0 = k > 0 ? Double2 { inL[k - 1], inR[k - 1] }
-                                                 : Double2 { left.memory[back], right.memory[back] };
-                        const Double2 x1 { left.memory[ahead], right.memory[ahead] };
+                                                 : Double2 { left.at(back), right.at(back) };
+                        const Double2 x1 { left.at(ahead), right.at(ahead) };
                         const Double2 input { inL[k], inR[k] };
                         const Double2 replay = x0 + splat(0.0) * (x1 - x0);
                         storePair(input + (replay - input) * splat(resting ? mix : mixes[k]), outL, outR, k);

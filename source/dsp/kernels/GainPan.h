@@ -3,7 +3,6 @@
 #include "dsp/KernelRuntime.h"
 #include "dsp/Glide.h"
 #include "dsp/SimdMath.h"
-#include "dsp/kernels/RunMath.h"
 
 namespace Quorvane::GainPan
 {

@@ -3,7 +3,8 @@
 #include "dsp/HotLoop.h"
 
 #include "dsp/StereoPair.h"
-#include "dsp/kernels/RunMath.h"
+#include "dsp/Glide.h"
+#include "dsp/DelayLine.h"
 
 #include <algorithm>
 #include <limits>
@@ -30,67 +31,6 @@ namespace
     // per-CPU build of process(): stepped by the base build and tested by the FMA build, the
     // smoothers' fixed points would differ in the last bit and the block would never rest.
     constexpr int runLength = 64;
-
-    /** The echoes readLinear(left, right, d[i]) returns at samples offset..offset + m - 1 from now
-        while both lines are written and advanced once per sample, each d[i] above its sample. */
-    [[gnu::always_inline]] inline void readEchoes(const DelayHead& left, const DelayHead& right, const double* d,
-                                                  double* echoL, double* echoR, int m, int offset = 0) noexcept
-    {
-        const double longest = (double) left.maxDelay;
-        for (int i = 0; i < m; ++i)
-        {
-            const double t = d[i] > longest ? longest : d[i];
-            const double r = (double) (left.size + ((left.reader + offset + i) & left.wrapMask)) - t;
-            const auto j = (int64_t) r;
-            const double a = r - (double) j;
-            const int64_t j0 = j & left.wrapMask, j1 = (j + 1) & left.wrapMask;
-            echoL[i] = left.memory[j0] + a * (left.memory[j1] - left.memory[j0]);
-            echoR[i] = right.memory[j0] + a * (right.memory[j1] - right.memory[j0]);
-        }
-    }
-
-    /** The echoes readLinear(left, right, d[i]) returns at the next m samples while both lines are
-        written and advanced once per sample, when every d[i] exceeds m and the d[i] move one
-        way (as a glide's do). Once a glide moves by less than a sample over a run, its taps
-        mostly advance one sample per sample, as a resting delay's do: when the run's last tap
-        lies m - 1 samples after its first, none between strays (they move one way), and the run
-        is read as plain arrays with a fraction per sample, in the pass that works out the taps
-        (the arithmetic of Runs::runTaps). A tap that rounding puts a hair across a sample
-        boundary then takes a fraction a hair outside [0, 1], on the same straight line: the same
-        value to rounding. Else tap by tap. */
-    [[gnu::always_inline]] inline void readGlidingEchoes(const DelayHead& left, const DelayHead& right,
-                                                         const double* d, double* echoL, double* echoR, int m) noexcept
-    {
-        const double base = (double) (left.size + left.reader);
-        const double longest = (double) left.maxDelay;
-        const auto position = [&](int k) {
-            const double lowered = d[k] <= 1.0 ? 1.0 : d[k];
-            return (base + (double) k) - (lowered > longest ? longest : lowered);
-        };
-        const auto first = (int32_t) position(0);
-        const int64_t start = first & left.wrapMask;
-        if (__builtin_expect((int32_t) position(m - 1) - first == m - 1 && start + m < left.size, 1))
-        {
-            const double* l = left.memory + start;
-            const double* r = right.memory + start;
-            for (int k = 0; k < m; ++k)
-            {
-                const double fraction = position(k) - (double) (first + k);
-                echoL[k] = l[k] + fraction * (l[k + 1] - l[k]);
-                echoR[k] = r[k] + fraction * (r[k + 1] - r[k]);
-            }
-            return;
-        }
-        for (int k = 0; k < m; ++k)
-        {
-            const double p = position(k);
-            const auto i = (int32_t) p;
-            const double fraction = p - (double) i;
-            const int64_t j = i & left.wrapMask, after = (j + 1) & left.wrapMask;
-            echoL[k] = left.memory[j] + fraction * (left.memory[after] - left.memory[j]);
-            echoR[k] = right.memory[j] + fraction * (right.memory[after] - right.memory[j]);
-        }
-    }
 
     /** Histories of the feedback filters: lane 0 filters into the left line, lane 1 into the right. */
     struct Feedback
@@ -218,12 +158,9 @@ namespace
                 // The echoes first as arrays, then one filters' loop for resting and gliding.
                 double echoL[runLength], echoR[runLength];
                 if constexpr (resting)
-                {
-                    s.leftLine.readLinearRun(delayTime, echoL, m);
-                    s.rightLine.readLinearRun(delayTime, echoR, m);
-                }
+                    readLinearRun(s.leftLine, s.rightLine, delayTime, echoL, echoR, m);
                 else
-                    readGlidingEchoes(s.leftLine.head(), s.rightLine.head(), delays, echoL, echoR, m);
+                    readLinearRun(s.leftLine, s.rightLine, delays, echoL, echoR, m);
                 for (int i = 0; i < m; ++i)
                 {
                     const Double2 input = b.input(start + i);
@@ -243,10 +180,8 @@ namespace
                 {
                     depth = smooth(depth, y[start + i], c);
                     delayTime = smooth(delayTime, targets[i], c);
-                    double echoL, echoR;
-                    readEchoes(left, right, &delayTime, &echoL, &echoR, 1, i);
+                    const Double2 echo = readLinear(left, right, delayTime, i);
                     const Double2 input = b.input(start + i);
-                    const Double2 echo { echoL, echoR };
                     const Double2 line = filters.step(echo, input, curve(depth, 0.3, 0.98, 1.0));
                     toLeft[i] = line[0];
                     toRight[i] = line[1];

@@ -5,7 +5,7 @@
 #include "dsp/Glide.h"
 #include "dsp/SimdMath.h"
 #include "dsp/Tanh.h"
-#include "dsp/kernels/RunMath.h"
+#include "dsp/DelayLine.h"
 
 #include <algorithm>
 
@@ -123,60 +123,6 @@ namespace
         return w;
     }
 
-    /** Where the next m samples' reads count back from, (double) (size + (reader + i) & mask) as
-        a read works it out: the same for every tap. */
-    [[gnu::always_inline]] inline void positionsOf(const DelayHead& line, double* position, int m) noexcept
-    {
-        const auto size = (int32_t) line.size, reader = (int32_t) line.reader, mask = (int32_t) line.wrapMask;
-        for (int i = 0; i < m; ++i)
-            position[i] = (double) (size + ((reader + i) & mask));
-    }
-
-    /** The m values readLinear(scale * base[i]) returns over the next m samples while the line
-        is written and advanced once per sample, when every delay exceeds m. The taps first, in
-        a loop that vectorises (the same arithmetic as a read's), then the loads: gathered, or
-        read straight from the line when the taps step a sample at a time. */
-    [[gnu::always_inline]] inline void readRun(const DelayHead& line, double scale, const double* base,
-                                               const double* position, double* dst, int m) noexcept
-    {
-        const double longest = (double) line.maxDelay;
-        const auto size = (int32_t) line.size, mask = (int32_t) line.wrapMask;
-        const auto tapAt = [&](int i, int32_t& j) {
-            double d = scale * base[i];
-            d = 1.0 > d ? 1.0 : d; // as the read's clamp, in the operand order of a vector max and min
-            d = longest < d ? longest : d;
-            const double r = position[i] - d;
-            j = (int32_t) r;
-            return r - (double) j;
-        };
-        int32_t index[chunkLength];
-        double fraction[chunkLength];
-        int32_t first = 0;
-        tapAt(0, first);
-        int32_t apart = 0; // nonzero once a read is not one sample on from the one before
-        for (int i = 0; i < m; ++i)
-        {
-            fraction[i] = tapAt(i, index[i]);
-            apart |= (index[i] - i) ^ first;
-        }
-        const int32_t start = first & mask;
-        if (apart == 0 && start + m < size)
-        {
-            // Every read a sample on from the last (a delay that drifts by less than a sample
-            // over the run, as a glide's soon does): plain arrays, which vectorise.
-            const double* p = line.memory + start;
-            for (int i = 0; i < m; ++i)
-                dst[i] = p[i] + fraction[i] * (p[i + 1] - p[i]);
-            return;
-        }
-        for (int i = 0; i < m; ++i)
-        {
-            const double x = line.memory[index[i] & mask];
-            const double y = line.memory[(index[i] + 1) & mask];
-            dst[i] = x + fraction[i] * (y - x);
-        }
-    }
-
     /** The chunk's controls: per sample while they move, once when they rest. */
     struct Controls
     {
@@ -219,12 +165,13 @@ namespace
                 for (int h = 0; h < numHarmonics; ++h)
                     line.readLinearRun((h + 1) * k.base[0], taps[h] + done, len);
             else
-            {
-                double position[chunkLength];
-                positionsOf(line, position, len);
                 for (int h = 0; h < numHarmonics; ++h)
-                    readRun(line, (double) (h + 1), k.base + done, position, taps[h] + done, len);
-            }
+                {
+                    double delays[chunkLength];
+                    for (int i = 0; i < len; ++i)
+                        delays[i] = (double) (h + 1) * k.base[done + i];
+                    line.readLinearRun(delays, taps[h] + done, len);
+                }
             line.writeRun(mono + done, len);
             done += len;
         }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/KernelRuntime.h"
-#include "dsp/kernels/RunMath.h"
+#include "dsp/Glide.h"
 
 namespace Quorvane::Ring
 {

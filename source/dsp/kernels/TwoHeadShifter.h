@@ -2,7 +2,6 @@
 
 #include "dsp/KernelRuntime.h"
 #include "dsp/StereoPair.h"
-#include "dsp/kernels/RunMath.h" // the four-wide half-sine of runs
 
 namespace Quorvane
 {

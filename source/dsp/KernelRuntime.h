@@ -10,7 +10,7 @@
 #include <cstring>
 #include <memory>
 
-#include "dsp/DelayLine.h"
+#include "dsp/blocks/DelayLine.h"
 
 namespace Quorvane
 {
@@ -20,37 +20,6 @@ constexpr double twoPi = 6.2831853071796; // to 13 decimals, not to double preci
 constexpr double middleC = 261.625977;    // Hz, MIDI note 60
 
 //==============================================================================
-struct KernelParamInfo
-{
-    const char* name = "";
-    const char* units = "";
-    double defaultValue = 0.0;
-    bool hasInputRange = false;
-    double inputMin = 0.0, inputMax = 1.0;
-    bool hasOutputRange = false;
-    double outputMin = 0.0, outputMax = 1.0;
-    int type = 0;
-    double exponent = 0.0;
-};
-
-/** The only kernel parameter that exists: the host tempo of the tempo-synced kernels. */
-extern const KernelParamInfo tempoParamInfo;
-
-extern const char* const gen_kernel_innames[4];
-extern const char* const gen_kernel_outnames[2];
-
-struct CommonState
-{
-    double sampleRate = 44100.0;
-    int vectorSize = 64;
-    int numInputs = 4;
-    int numOutputs = 2;
-    const char* const* inputNames = gen_kernel_innames;
-    const char* const* outputNames = gen_kernel_outnames;
-    int numParams = 0;
-    std::unique_ptr<KernelParamInfo[]> params;
-};
-
 inline double slideCoefficient(double ms, double sampleRate) noexcept
 {
     const double samples = std::abs(ms * 0.001 * sampleRate);
@@ -61,20 +30,19 @@ inline double slideCoefficient(double ms, double sampleRate) noexcept
     and provide reset() and process(in, out, n). Kernels that own delay lines or tables
     hide hasMemory() so that a line without memory is never touched, and forEachLine() so that
     their lines can be made resident before the audio thread writes them. */
-struct KernelState : CommonState
+struct KernelState
 {
     static constexpr bool usesTempo = false;
 
     int errorCode = 0;
-    int vs = 64;
-    double sr = 44100.0;
+    double sampleRate = 44100.0; // set by the processor before reset()
 
     /** Set for one sample: every control glide lands on its target at once (a state restored
         before the audio started plays its own values from the first sample). */
     bool snapping = false;
 
     /** The per-sample coefficient of a control glide of the given length, 1 while snapping. */
-    double slide(double ms) const noexcept { return snapping ? 1.0 : slideCoefficient(ms, sr); }
+    double slide(double ms) const noexcept { return snapping ? 1.0 : slideCoefficient(ms, sampleRate); }
 
     bool hasMemory() const noexcept { return true; }
 

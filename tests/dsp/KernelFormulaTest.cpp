@@ -304,7 +304,7 @@ TEST(KernelFormulas, KernelsRenderTheirPlainFormulasOverAControlSweep)
         { "SATURATE", &runKernel<SaturateProcessor>, std::bind(referenceShaper, false, _1, _2, _3, _4), 1e-14 },
         { "FOLD", &runKernel<FoldProcessor>, std::bind(referenceShaper, true, _1, _2, _3, _4), 1e-14 },
         { "LOFI", &runKernel<LofiProcessor>, referenceLofi, 0.0 },
-        { "PAN_AMP", &runKernel<GainPanProcessor>, referenceGainPan, 3e-13 },
+        { "PAN_AMP", &runKernel<PanAmpProcessor>, referenceGainPan, 3e-13 },
     };
 
     for (double sr : { 44100.0, 96000.0 })

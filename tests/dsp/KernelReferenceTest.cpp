@@ -5,7 +5,7 @@
 
 #include "dsp/kernels/BotDelay.h"
 #include "dsp/kernels/Chore.h"
-#include "dsp/kernels/DampMetal.h"
+#include "dsp/kernels/Metalizer.h"
 #include "dsp/kernels/Phased.h"
 #include "dsp/kernels/Pitcha.h"
 #include "dsp/kernels/Ring.h"
@@ -33,8 +33,8 @@ struct PlainMetalizer
     Delay line[2];
     explicit PlainMetalizer(double rate) : sr(rate)
     {
-        line[0].reset("l", 192000);
-        line[1].reset("r", 192000);
+        line[0].reset(192000);
+        line[1].reset(192000);
     }
     void run(const double* const* in, double* const* out, int n)
     {
@@ -65,8 +65,8 @@ struct PlainChore
     Delay line[2];
     explicit PlainChore(double rate) : sr(rate)
     {
-        line[0].reset("l", 200000);
-        line[1].reset("r", 200000);
+        line[0].reset(200000);
+        line[1].reset(200000);
     }
     void run(const double* const* in, double* const* out, int n)
     {
@@ -145,10 +145,10 @@ struct PlainBotDelay
     PlainHeads heads[2];
     explicit PlainBotDelay(double rate) : sr(rate)
     {
-        echo[0].reset("l", 400000);
-        echo[1].reset("r", 400000);
-        shift[0].reset("sl", 200000);
-        shift[1].reset("sr", 200000);
+        echo[0].reset(400000);
+        echo[1].reset(400000);
+        shift[0].reset(200000);
+        shift[1].reset(200000);
     }
     void run(const double* const* in, double* const* out, int n)
     {
@@ -186,8 +186,8 @@ struct PlainPitcha
     PlainHeads heads[2];
     explicit PlainPitcha(double rate) : sr(rate)
     {
-        line[0].reset("l", 200000);
-        line[1].reset("r", 200000);
+        line[0].reset(200000);
+        line[1].reset(200000);
     }
     void run(const double* const* in, double* const* out, int n)
     {
@@ -379,7 +379,7 @@ TEST(KernelReference, FastKernelsMatchPlainEvaluation)
         double heldX = 1.0, heldY = 1.0;
     };
     const Case cases[] = {
-        { "METALIZER", &largestDifference<DampMetal::State, PlainMetalizer>, 1e-6 },
+        { "METALIZER", &largestDifference<Metalizer::State, PlainMetalizer>, 1e-6 },
         { "CHORE", &largestDifference<Chore::State, PlainChore>, 1e-6 },
         { "PHASED", &largestDifference<Phased::State, PlainPhased>, 1e-6 },
         { "BOT DELAY", &largestDifference<BotDelay::State, PlainBotDelay>, 1e-8, 0.0, 1.0 },

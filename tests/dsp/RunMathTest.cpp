@@ -1,8 +1,8 @@
 // The run helpers against what they stand for: the library's tanh, and the per-sample reads made
 // in the order read, write, advance.
 
-#include "dsp/Tanh.h"
-#include "dsp/DelayLine.h"
+#include "dsp/blocks/Tanh.h"
+#include "dsp/blocks/DelayLine.h"
 
 #include <gtest/gtest.h>
 
@@ -97,8 +97,8 @@ struct LinePair
 
     LinePair(long length, int64_t written)
     {
-        left.reset("l", length);
-        right.reset("r", length);
+        left.reset(length);
+        right.reset(length);
         std::uniform_real_distribution<double> noise(-1.0, 1.0);
         for (int64_t i = 0; i < written; ++i)
             writeAndAdvance(left, right, Double2 { noise(rng), noise(rng) });

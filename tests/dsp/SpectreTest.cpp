@@ -1,4 +1,4 @@
-#include "dsp/kernels/Resynth.h"
+#include "dsp/kernels/Spectre.h"
 #include "dsp/EffectProcessors.h"
 #include "helpers/KernelDriver.h"
 #include "helpers/TestSupport.h"
@@ -18,7 +18,7 @@ KernelOutput plainSpectre(const KernelSignals& in, double rate)
     using namespace Quorvane;
     KernelOutput out { std::vector<double>(in.l.size()), std::vector<double>(in.l.size()) };
     Delay line;
-    line.reset("m", 400000);
+    line.reset(400000);
     const double c = slideCoefficient(20.0, rate), omega = safeDivide(twoPi, rate);
     double tone = 0.0, fundamental = 0.0, base = 0.0;
     double first[8][4] {}, second[8][4] {}; // x1, x2, y1, y2
@@ -108,7 +108,7 @@ TEST(Spectre, MatchesThePlainPerSampleFormulation)
     for (const auto& c : cases)
     {
         const auto in = spectreSignals(c.rate, c.blockSize, c.x, c.y);
-        Quorvane::Resynth::State spectre;
+        Quorvane::Spectre::State spectre;
         resetKernel(spectre, c.rate);
         const auto out = runKernel(spectre, in, c.blockSize);
         const auto plain = plainSpectre(in, c.rate);
@@ -128,7 +128,7 @@ TEST(Spectre, FundamentalAndBandwidthFollowX)
     const double rate = 48000.0;
     for (const auto& c : { Case { 0.0, 65.406, 99.0 }, Case { 1.0, 246.94, 10.0 } })
     {
-        Quorvane::Resynth::State spectre;
+        Quorvane::Spectre::State spectre;
         resetKernel(spectre, rate);
         runKernel(spectre, KernelSignals(48000, c.x, 0.5));
         const double omega = twoPi / rate;
@@ -146,7 +146,7 @@ TEST(Spectre, LongestTapReachesThreeSecondsBackAtYOne)
 {
     // Y = 1: a 400 ms base delay; the eighth tap reads 3.2 s back, 141120 samples at 44.1 kHz.
     const double rate = 44100.0;
-    Quorvane::Resynth::State spectre;
+    Quorvane::Spectre::State spectre;
     resetKernel(spectre, rate);
     runKernel(spectre, KernelSignals(44100, 0.0, 1.0));
     ASSERT_NEAR(spectre.baseDelay, 17640.0, 1e-6);
@@ -170,7 +170,7 @@ TEST(Spectre, LongestTapReachesThreeSecondsBackAtYOne)
 
 TEST(Spectre, MonoSumToIdenticalOutputsAndSilenceAfterRingingOut)
 {
-    Quorvane::ResynthProcessor a, b;
+    Quorvane::SpectreProcessor a, b;
     a.reset(48000.0, 512);
     b.reset(48000.0, 512);
     auto left = makeNoise(48000, 0.5f, 2);

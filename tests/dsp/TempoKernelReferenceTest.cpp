@@ -22,8 +22,8 @@ struct PlainPingPong
     Delay left, right;
     PlainPingPong(double rate, double bpm) : sr(rate), tempo(bpm)
     {
-        left.reset("l", 400000);
-        right.reset("r", 400000);
+        left.reset(400000);
+        right.reset(400000);
     }
     void run(const double* const* in, double* const* out, int n)
     {
@@ -57,8 +57,8 @@ struct PlainDrilla
     Delay left, right;
     PlainDrilla(double rate, double bpm) : sr(rate), tempo(bpm)
     {
-        left.reset("l", 800000);
-        right.reset("r", 800000);
+        left.reset(800000);
+        right.reset(800000);
     }
     void run(const double* const* in, double* const* out, int n)
     {

@@ -2,10 +2,10 @@
 
 #include "dsp/HotLoop.h"
 
-#include "dsp/StereoPair.h"
-#include "dsp/Tanh.h"
-#include "dsp/Glide.h"
-#include "dsp/DelayLine.h"
+#include "dsp/blocks/StereoPair.h"
+#include "dsp/blocks/Tanh.h"
+#include "dsp/blocks/Glide.h"
+#include "dsp/blocks/DelayLine.h"
 
 #include <algorithm>
 
@@ -18,11 +18,11 @@ void State::reset()
 {
     delayTime = 0.0;
     shifter.reset();
-    inverseRate = safeDivide(1.0, sr); // a zero rate must not reach the phase maths as infinity
-    leftEchoLine.reset("m_delay_4", 400000);
-    rightEchoLine.reset("m_delay_3", 400000);
-    leftShifterLine.reset("m_delay_2", 200000);
-    rightShifterLine.reset("m_delay_1", 200000);
+    inverseRate = safeDivide(1.0, sampleRate); // a zero rate must not reach the phase maths as infinity
+    leftEchoLine.reset(400000);
+    rightEchoLine.reset(400000);
+    leftShifterLine.reset(200000);
+    rightShifterLine.reset(200000);
 }
 
 namespace
@@ -80,13 +80,13 @@ namespace
             const double semitones = clampValue(curve(depthOf, 0.0, 24.0, 1.0), -48.0, 48.0);
             const double ms = windowMs(depthOf);
             increment = TwoHeadShifter::increment(semitones, ms, s.inverseRate);
-            windowTarget = ms * s.sr * 0.001;
+            windowTarget = ms * s.sampleRate * 0.001;
             zeroInterval = semitones == 0.0;
         };
 
         double delays[runLength], windows[runLength], feedbacks[runLength], taps[runLength], secondTaps[runLength];
         if constexpr (! moving)
-            target = tempoDelaySamples(x[0], beatMs, s.sr);
+            target = tempoDelaySamples(x[0], beatMs, s.sampleRate);
         double echoLeft[runLength], echoRight[runLength];
         // Read four at a time up to len rounded up: what lies past len must be a number.
         double phases[runLength] {}, secondPhases[runLength] {};
@@ -116,7 +116,7 @@ namespace
                     if (x[i] != delayOf)
                     {
                         delayOf = x[i];
-                        target = tempoDelaySamples(delayOf, beatMs, s.sr);
+                        target = tempoDelaySamples(delayOf, beatMs, s.sampleRate);
                     }
                     delayTime = smooth(delayTime, target, c20);
                 }
@@ -208,7 +208,7 @@ QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* ou
 {
     const double c20 = slide(20.0);
     const double c30 = slide(30.0);
-    inverseRate = safeDivide(1.0, sr); // a zero rate must not reach the phase maths as infinity
+    inverseRate = safeDivide(1.0, sampleRate); // a zero rate must not reach the phase maths as infinity
     const double beatMs = beatLengthMs(tempo);
     const StereoBlock block(in, out, n);
     const double* x = block.x;
@@ -216,8 +216,8 @@ QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* ou
 
     if (! block.controlsConstant())
         render<Controls::moving>(*this, block, c20, c30, beatMs, nullptr, nullptr);
-    else if (isSettled(delayTime, tempoDelaySamples(x[0], beatMs, sr), c20)
-             && isSettled(shifter.window, windowMs(y[0]) * sr * 0.001, c30))
+    else if (isSettled(delayTime, tempoDelaySamples(x[0], beatMs, sampleRate), c20)
+             && isSettled(shifter.window, windowMs(y[0]) * sampleRate * 0.001, c30))
         render<Controls::resting>(*this, block, c20, c30, beatMs, nullptr, nullptr);
     else
     {

@@ -2,9 +2,9 @@
 
 #include "dsp/HotLoop.h"
 
-#include "dsp/StereoPair.h"
-#include "dsp/Tanh.h"
-#include "dsp/DelayLine.h"
+#include "dsp/blocks/StereoPair.h"
+#include "dsp/blocks/Tanh.h"
+#include "dsp/blocks/DelayLine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,10 +17,10 @@ void State::reset()
 {
     feedback = 0.0;
     phase = 0.0;
-    inverseRate = safeDivide(1.0, sr); // a zero rate must not reach the phase maths as infinity
+    inverseRate = safeDivide(1.0, sampleRate); // a zero rate must not reach the phase maths as infinity
     rightFeedback = leftFeedback = 0.0;
-    rightLine.reset("m_delay_3", 200000);
-    leftLine.reset("m_delay_4", 200000);
+    rightLine.reset(200000);
+    leftLine.reset(200000);
 }
 
 namespace
@@ -49,7 +49,7 @@ namespace
     {
         const double* x = b.x;
         const double* y = b.y;
-        const double msToSamples = s.sr * 0.001;
+        const double msToSamples = s.sampleRate * 0.001;
 
         // Histories live in registers during the block: the line writes could alias them.
         double gain = s.feedback;
@@ -155,7 +155,7 @@ namespace
 QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* out, int n)
 {
     const double c = slide(30.0);
-    inverseRate = safeDivide(1.0, sr); // a zero rate must not reach the phase maths as infinity
+    inverseRate = safeDivide(1.0, sampleRate); // a zero rate must not reach the phase maths as infinity
     const StereoBlock block(in, out, n);
 
     if (n > 0 && isConstant(block.y, n) && smooth(feedback, curve(block.y[0], 0.0, 0.98, 1.0), c) == feedback)

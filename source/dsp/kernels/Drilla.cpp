@@ -2,9 +2,9 @@
 
 #include "dsp/HotLoop.h"
 
-#include "dsp/StereoPair.h"
-#include "dsp/Glide.h"
-#include "dsp/DelayLine.h"
+#include "dsp/blocks/StereoPair.h"
+#include "dsp/blocks/Glide.h"
+#include "dsp/blocks/DelayLine.h"
 
 #include <algorithm>
 #include <limits>
@@ -18,8 +18,8 @@ void State::reset()
     sampleCount = 0.0;
     chunkIndex = 0.0;
     restart = 0.0;
-    leftLine.reset("m_delay_2", 800000);
-    rightLine.reset("m_delay_3", 800000);
+    leftLine.reset(800000);
+    rightLine.reset(800000);
 }
 
 namespace
@@ -88,7 +88,7 @@ namespace
                 if (x[start + i] != chunkOf)
                 {
                     chunkOf = x[start + i];
-                    chunk = s.sr * 0.001 * chunkLengthMs(roundHalfAway(curve(chunkOf, 1.0, 7.0, 1.0)), beatMs);
+                    chunk = s.sampleRate * 0.001 * chunkLengthMs(roundHalfAway(curve(chunkOf, 1.0, 7.0, 1.0)), beatMs);
                     repeats = curve(1.0 - chunkOf, 4.0, 16.0, 1.0);
                 }
 

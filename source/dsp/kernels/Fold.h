@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/kernels/Waveshaper.h"
+#include "dsp/blocks/Waveshaper.h"
 
 namespace Quorvane
 {

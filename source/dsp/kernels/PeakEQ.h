@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/kernels/PeakingSection.h"
+#include "dsp/blocks/PeakingSection.h"
 
 // Four-lane values stay within inlined code (see SimdMath.h).
 #pragma GCC diagnostic push

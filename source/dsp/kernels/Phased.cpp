@@ -2,10 +2,10 @@
 
 #include "dsp/HotLoop.h"
 
-#include "dsp/StereoPair.h"
-#include "dsp/Tanh.h"
-#include "dsp/Glide.h"
-#include "dsp/DelayLine.h"
+#include "dsp/blocks/StereoPair.h"
+#include "dsp/blocks/Tanh.h"
+#include "dsp/blocks/Glide.h"
+#include "dsp/blocks/DelayLine.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,9 +2,9 @@
 
 #include "dsp/HotLoop.h"
 
-#include "dsp/StereoPair.h"
-#include "dsp/Glide.h"
-#include "dsp/DelayLine.h"
+#include "dsp/blocks/StereoPair.h"
+#include "dsp/blocks/Glide.h"
+#include "dsp/blocks/DelayLine.h"
 
 #include <algorithm>
 #include <limits>
@@ -17,8 +17,8 @@ void State::reset()
     depth = 0.0;
     delayTime = 0.0;
     l1 = l2 = r1 = r2 = 0.0;
-    leftLine.reset("m_delay_6", 400000);
-    rightLine.reset("m_delay_5", 400000);
+    leftLine.reset(400000);
+    rightLine.reset(400000);
 }
 
 namespace
@@ -79,7 +79,7 @@ namespace
         double targetOf = std::numeric_limits<double>::quiet_NaN();
         double target = 0.0;
         if constexpr (! moving)
-            target = tempoDelaySamples(x[0], beatMs, s.sr);
+            target = tempoDelaySamples(x[0], beatMs, s.sampleRate);
 
         double wets[runLength], feedbacks[runLength], delays[runLength];
         double depths[runLength] {}; // read four at a time up to m rounded up
@@ -103,7 +103,7 @@ namespace
                     if (x[start + i] != targetOf)
                     {
                         targetOf = x[start + i];
-                        target = tempoDelaySamples(targetOf, beatMs, s.sr);
+                        target = tempoDelaySamples(targetOf, beatMs, s.sampleRate);
                     }
                     targets[i] = target;
                     shortest = std::min(shortest, target);
@@ -220,7 +220,7 @@ QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* ou
 
     if (! block.controlsConstant())
         render<Controls::moving>(*this, block, c, beatMs, nullptr);
-    else if (isSettled(depth, y[0], c) && isSettled(delayTime, tempoDelaySamples(x[0], beatMs, sr), c))
+    else if (isSettled(depth, y[0], c) && isSettled(delayTime, tempoDelaySamples(x[0], beatMs, sampleRate), c))
         render<Controls::resting>(*this, block, c, beatMs, nullptr);
     else
         renderHeld(*this, in, out, n, c, beatMs);

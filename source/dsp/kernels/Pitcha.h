@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/KernelRuntime.h"
-#include "dsp/kernels/TwoHeadShifter.h"
+#include "dsp/blocks/TwoHeadShifter.h"
 
 namespace Quorvane::Pitcha
 {

@@ -21,7 +21,7 @@ void State::reset()
 {
     mix = 0.0;
     phase = 0;
-    phaseFactor = safeDivide(4294967296.0, sr);
+    phaseFactor = safeDivide(4294967296.0, sampleRate);
     stepOf = 0.0;
     step = stepForX(0.0, phaseFactor);
     mixGlide.prepare(slide(60.0));

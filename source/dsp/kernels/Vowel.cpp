@@ -2,9 +2,9 @@
 
 #include "dsp/HotLoop.h"
 
-#include "dsp/Glide.h"
-#include "dsp/SimdMath.h"
-#include "dsp/Tanh.h"
+#include "dsp/blocks/Glide.h"
+#include "dsp/blocks/SimdMath.h"
+#include "dsp/blocks/Tanh.h"
 
 #include <algorithm>
 #include <cstring>
@@ -57,7 +57,7 @@ void State::reset()
     widthGlide.prepare(slide(60.0));
     for (int v = 0; v < numVowels; ++v)
         for (int f = 0; f < numFormants; ++f)
-            tunings[v][f] = tuningFor(formantTable[v][f], sr);
+            tunings[v][f] = tuningFor(formantTable[v][f], sampleRate);
 }
 
 namespace

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/KernelRuntime.h"
-#include "dsp/Glide.h"
+#include "dsp/blocks/Glide.h"
 
 namespace Quorvane::Vowel
 {

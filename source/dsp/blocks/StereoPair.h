@@ -4,7 +4,7 @@
 // as pairs (the paired reads of two delay lines are in DelayLine.h).
 
 #include "dsp/KernelRuntime.h"
-#include "dsp/SimdMath.h"
+#include "dsp/blocks/SimdMath.h"
 
 namespace Quorvane
 {

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "dsp/KernelRuntime.h"
-#include "dsp/Glide.h"
+#include "dsp/blocks/Glide.h"
 
-namespace Quorvane::Resynth
+namespace Quorvane::Spectre
 {
 
 constexpr int numHarmonics = 8;
@@ -51,4 +51,4 @@ struct State : KernelState
     void process(const double* const* in, double* const* out, int n);
 };
 
-} // namespace Quorvane::Resynth
+} // namespace Quorvane::Spectre

@@ -5,7 +5,7 @@
 // and for two lines that move together. Every read works out its tap with DelayHead's clamp
 // and tapAt, so a kernel's fast paths read exactly what its per-sample path reads.
 
-#include "dsp/SimdMath.h"
+#include "dsp/blocks/SimdMath.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -261,7 +261,7 @@ public:
     Delay& operator=(const Delay&) = delete;
 
     /** First call allocates; later calls zero the line (if it was written) and rewind it. */
-    void reset(const char* name, long maxDelayRequested);
+    void reset(long maxDelayRequested);
 
     bool isValid() const noexcept { return memory != nullptr; }
 

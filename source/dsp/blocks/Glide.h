@@ -7,7 +7,7 @@
 // FourStepSmoother takes four steps at once while the target moves.
 
 #include "dsp/KernelRuntime.h"
-#include "dsp/SimdMath.h"
+#include "dsp/blocks/SimdMath.h"
 
 #include <cmath>
 

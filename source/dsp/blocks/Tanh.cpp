@@ -1,4 +1,4 @@
-#include "dsp/Tanh.h"
+#include "dsp/blocks/Tanh.h"
 
 #include <limits>
 

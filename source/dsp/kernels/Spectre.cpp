@@ -1,18 +1,18 @@
-#include "dsp/kernels/Resynth.h"
+#include "dsp/kernels/Spectre.h"
 
 #include "dsp/HotLoop.h"
 
-#include "dsp/Glide.h"
-#include "dsp/SimdMath.h"
-#include "dsp/Tanh.h"
-#include "dsp/DelayLine.h"
+#include "dsp/blocks/Glide.h"
+#include "dsp/blocks/SimdMath.h"
+#include "dsp/blocks/Tanh.h"
+#include "dsp/blocks/DelayLine.h"
 
 #include <algorithm>
 
 // 256-bit vectors only ever live inside process() (see below): no ABI is involved.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-namespace Quorvane::Resynth
+namespace Quorvane::Spectre
 {
 
 namespace
@@ -392,7 +392,7 @@ namespace
 
 void State::reset()
 {
-    line.reset("m_delay_65", 400000);
+    line.reset(400000);
     tone = fundamental = baseDelay = 0.0;
     first = second = Resonators {};
     targetOf = 0.0;
@@ -404,8 +404,8 @@ void State::reset()
 QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* out, int n)
 {
     const double c = slide(20.0);
-    const double omega = safeDivide(twoPi, sr);
-    const double msToSamples = sr * 0.001;
+    const double omega = safeDivide(twoPi, sampleRate);
+    const double msToSamples = sampleRate * 0.001;
 
     Bank bank[2];
     for (int h = 0; h < 2; ++h)
@@ -477,4 +477,4 @@ QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* ou
     }
 }
 
-} // namespace Quorvane::Resynth
+} // namespace Quorvane::Spectre

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "dsp/KernelRuntime.h"
-#include "dsp/Glide.h"
-#include "dsp/SimdMath.h"
+#include "dsp/blocks/Glide.h"
+#include "dsp/blocks/SimdMath.h"
 
-namespace Quorvane::GainPan
+namespace Quorvane::PanAmp
 {
 
 /** PAN AMP: X is a balance control (it only attenuates one side), Y the level. */
@@ -26,4 +26,4 @@ struct State : KernelState
     void process(const double* const* in, double* const* out, int n);
 };
 
-} // namespace Quorvane::GainPan
+} // namespace Quorvane::PanAmp

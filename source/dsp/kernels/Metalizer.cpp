@@ -1,15 +1,15 @@
-#include "dsp/kernels/DampMetal.h"
+#include "dsp/kernels/Metalizer.h"
 
 #include "dsp/HotLoop.h"
 
-#include "dsp/StereoPair.h"
-#include "dsp/Tanh.h"
-#include "dsp/Glide.h"
-#include "dsp/DelayLine.h"
+#include "dsp/blocks/StereoPair.h"
+#include "dsp/blocks/Tanh.h"
+#include "dsp/blocks/Glide.h"
+#include "dsp/blocks/DelayLine.h"
 
 #include <algorithm>
 
-namespace Quorvane::DampMetal
+namespace Quorvane::Metalizer
 {
 
 void State::reset()
@@ -17,8 +17,8 @@ void State::reset()
     tone = 0.0;
     delayTime = 0.0;
     leftFeedback = rightFeedback = 0.0;
-    leftLine.reset("m_delay_4", 192000);
-    rightLine.reset("m_delay_3", 192000);
+    leftLine.reset(192000);
+    rightLine.reset(192000);
 }
 
 namespace
@@ -53,7 +53,7 @@ namespace
         double drive = b.n > 0 ? 0.4 * y[0] + 0.6 : 0.0;
 
         double tones[runLength], dampings[runLength], delays[runLength], drives[runLength];
-        const double target = b.n > 0 ? delayTarget(x[0], s.sr) : 0.0;
+        const double target = b.n > 0 ? delayTarget(x[0], s.sampleRate) : 0.0;
         double echoLeft[runLength], echoRight[runLength], shapedLeft[runLength], shapedRight[runLength];
         double scratchLeft[runLength], scratchRight[runLength];
 
@@ -81,7 +81,7 @@ namespace
                 {
                     tone = smooth(tone, x[start + k], c);
                     dampings[k] = 0.25 * tone + 0.3;
-                    delayTime = smooth(delayTime, delayTarget(x[start + k], s.sr), c);
+                    delayTime = smooth(delayTime, delayTarget(x[start + k], s.sampleRate), c);
                     delays[k] = delayTime;
                     drives[k] = 0.4 * y[start + k] + 0.6;
                 }
@@ -170,7 +170,7 @@ QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* ou
     const double* x = block.x;
 
     if (block.controlsConstant() && smooth(tone, x[0], c) == tone
-        && smooth(delayTime, delayTarget(x[0], sr), c) == delayTime)
+        && smooth(delayTime, delayTarget(x[0], sampleRate), c) == delayTime)
         render<Controls::resting>(*this, block, c);
     else if (n > 0 && isConstant(x, n))
     {
@@ -181,4 +181,4 @@ QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* ou
         render<Controls::moving>(*this, block, c);
 }
 
-} // namespace Quorvane::DampMetal
+} // namespace Quorvane::Metalizer

@@ -1,13 +1,13 @@
-#include "dsp/kernels/GainPan.h"
+#include "dsp/kernels/PanAmp.h"
 
 #include "dsp/HotLoop.h"
-#include "dsp/Glide.h"
-#include "dsp/SimdMath.h"
+#include "dsp/blocks/Glide.h"
+#include "dsp/blocks/SimdMath.h"
 
 // Four-lane values stay within inlined code (see SimdMath.h).
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-namespace Quorvane::GainPan
+namespace Quorvane::PanAmp
 {
 
 void State::reset()
@@ -118,4 +118,4 @@ QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* ou
     }
 }
 
-} // namespace Quorvane::GainPan
+} // namespace Quorvane::PanAmp

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "dsp/KernelRuntime.h"
-#include "dsp/Glide.h"
+#include "dsp/blocks/Glide.h"
 
-namespace Quorvane::DampMetal
+namespace Quorvane::Metalizer
 {
 
 /** METALIZER: a short comb per channel whose feedback is saturated and damped by a
@@ -30,4 +30,4 @@ struct State : KernelState
     void process(const double* const* in, double* const* out, int n);
 };
 
-} // namespace Quorvane::DampMetal
+} // namespace Quorvane::Metalizer

@@ -21,7 +21,7 @@
 // All are forced inline: a function built per CPU (HotLoop.h) only runs its own instruction set
 // in the code inlined into it.
 
-#include "dsp/SimdMath.h"
+#include "dsp/blocks/SimdMath.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/KernelRuntime.h"
-#include "dsp/StereoPair.h"
+#include "dsp/blocks/StereoPair.h"
 
 namespace Quorvane
 {

@@ -74,7 +74,8 @@ public:
     void makeResident() noexcept override
     {
         buffers.makeResident();
-        kernelState->forEachLine([](Delay& line) { line.makeResident(); });
+        for (Delay* line : kernelState->lines())
+            line->makeResident();
     }
 
     State& getState() noexcept { return *kernelState; }
@@ -91,7 +92,7 @@ protected:
             const int start = first + offset;
             buffers.prepareInputBuffer(buffer, controls, start, len);
 
-            if (s.hasMemory())
+            if (hasAllMemory(s))
             {
                 const double* in[4] = { buffers.inputBuffer.getReadPointer(0), buffers.inputBuffer.getReadPointer(1),
                                         buffers.inputBuffer.getReadPointer(2), buffers.inputBuffer.getReadPointer(3) };

@@ -5,6 +5,7 @@
 // scalar operations with their guard rules. Everything here is double precision.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -27,9 +28,9 @@ inline double slideCoefficient(double ms, double sampleRate) noexcept
 }
 
 /** The first part of every kernel State. Kernels add their histories, lines and tables,
-    and provide reset() and process(in, out, n). Kernels that own delay lines or tables
-    hide hasMemory() so that a line without memory is never touched, and forEachLine() so that
-    their lines can be made resident before the audio thread writes them. */
+    and provide reset() and process(in, out, n). Kernels that own delay lines hide lines(), so
+    that a line without memory is never touched and every line can be made resident before the
+    audio thread writes it; kernels with tables hide hasMemory(). */
 struct KernelState
 {
     static constexpr bool usesTempo = false;
@@ -46,12 +47,20 @@ struct KernelState
 
     bool hasMemory() const noexcept { return true; }
 
-    /** Calls f on each of the kernel's delay lines; kernels with lines hide it. */
-    template <class F>
-    void forEachLine(F&&) noexcept
-    {
-    }
+    /** The kernel's delay lines; kernels with lines hide it. */
+    std::array<Delay*, 0> lines() noexcept { return {}; }
 };
+
+/** True when every delay line of a kernel State has its memory and its tables theirs: only then
+    is process() called. */
+template <class State>
+bool hasAllMemory(State& s) noexcept
+{
+    for (Delay* line : s.lines())
+        if (! line->isValid())
+            return false;
+    return s.hasMemory();
+}
 
 //==============================================================================
 /** Faults in every page of [p, p + bytes) as written, without changing a byte: afterwards
@@ -254,12 +263,7 @@ inline double chunkLengthMs(double k, double beatMs) noexcept
 {
     if (k >= 7.0) return beatMs;
     if (k >= 6.0) return 0.5 * beatMs;
-    if (k >= 5.0) return 0.25 * beatMs;
-    if (k >= 4.0) return 0.125 * beatMs;
-    if (k >= 3.0) return 0.0625 * beatMs;
-    if (k >= 2.0) return 0.03125 * beatMs;
-    if (k >= 1.0) return 0.015625 * beatMs;
-    return 0.0;
+    return tempoDivisionMs(k, beatMs); // from a quarter beat down, the delay table's divisions
 }
 
 /** Delay in samples that X selects from the tempo division table: the delay target of the

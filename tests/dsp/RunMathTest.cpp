@@ -11,6 +11,9 @@
 #include <random>
 #include <vector>
 
+// Four-lane values stay within inlined code (see SimdMath.h).
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 using namespace Quorvane;
 using namespace Quorvane::Runs;
 

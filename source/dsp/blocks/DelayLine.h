@@ -281,14 +281,6 @@ private:
     size_t allocatedBytes = 0;
 };
 
-/** True when every line of a kernel State (see KernelState::forEachLine) has its memory. */
-template <class State>
-bool allLinesValid(const State& s) noexcept
-{
-    bool valid = true;
-    const_cast<State&>(s).forEachLine([&valid](const Delay& line) { valid = valid && line.isValid(); });
-    return valid;
-}
 
 //==============================================================================
 // Two lines that move together (equal lengths, reset, written and advanced together): their

@@ -3,6 +3,10 @@
 #include "dsp/KernelRuntime.h"
 #include "dsp/blocks/StereoPair.h"
 
+// Four-lane values stay within inlined code (see SimdMath.h).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace Quorvane
 {
 
@@ -93,3 +97,5 @@ struct TwoHeadShifter
 };
 
 } // namespace Quorvane
+
+#pragma GCC diagnostic pop

@@ -10,6 +10,9 @@
 #include <cmath>
 #include <limits>
 
+// Four-lane values stay within inlined code (see SimdMath.h).
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace Quorvane::Chore
 {
 

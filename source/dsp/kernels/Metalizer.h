@@ -18,13 +18,8 @@ struct State : KernelState
     double rightFeedback = 0.0;
     HeldGlide<Runs::runLength> glide; // tone and delay towards a held X
 
-    template <class F>
-    void forEachLine(F&& f) noexcept
-    {
-        f(leftLine);
-        f(rightLine);
-    }
-    bool hasMemory() const noexcept { return allLinesValid(*this); }
+    /** The delay lines, for the frame to check and make resident. */
+    std::array<Delay*, 2> lines() noexcept { return { &leftLine, &rightLine }; }
 
     void reset();
     void process(const double* const* in, double* const* out, int n);

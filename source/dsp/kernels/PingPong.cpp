@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <limits>
 
+// Four-lane values stay within inlined code (see SimdMath.h).
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace Quorvane::PingPong
 {
 

@@ -40,12 +40,8 @@ struct State : KernelState
     HeldGlide<64> glide { 0.0 };
     double glideCoefficient = 0.0;
 
-    template <class F>
-    void forEachLine(F&& f) noexcept
-    {
-        f(line);
-    }
-    bool hasMemory() const noexcept { return allLinesValid(*this); }
+    /** The delay lines, for the frame to check and make resident. */
+    std::array<Delay*, 1> lines() noexcept { return { &line }; }
 
     void reset();
     void process(const double* const* in, double* const* out, int n);

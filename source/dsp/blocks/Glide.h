@@ -10,6 +10,7 @@
 #include "dsp/blocks/SimdMath.h"
 
 #include <cmath>
+#include <initializer_list>
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -260,6 +261,31 @@ struct GlideRun
     Double4 nodeT {}, checkT {}, checkU {};
     alignas(32) double sampleU[length] {};
 };
+
+/** The paths a kernel's block can take by its controls: resting (every smoother settled on a
+    held target: the per-block shortcut), gliding (held targets, smoothers still moving: the
+    closed form) and moving (step by step). */
+enum class ControlPath
+{
+    resting,
+    gliding,
+    moving
+};
+
+/** The one decision of a block's path: moving unless every control input holds one value over
+    the (non-empty) block; then resting when settled() says every smoother already rests on its
+    target, else gliding. */
+template <class Settled>
+[[gnu::always_inline]] inline ControlPath pathOf(int n, std::initializer_list<const double*> inputs,
+                                                 Settled&& settled) noexcept
+{
+    if (n <= 0)
+        return ControlPath::moving;
+    for (const double* input : inputs)
+        if (! isConstant(input, n))
+            return ControlPath::moving;
+    return settled() ? ControlPath::resting : ControlPath::gliding;
+}
 
 } // namespace Quorvane
 

@@ -125,6 +125,23 @@ template <class V>
     return fromBitsV<V>(bitsOfV(v) & ~(absV(v) < 0x1p-1021));
 }
 
+// The same operations on one double, so that a law templated over the lane type serves a
+// per-sample path too.
+template <>
+[[gnu::always_inline]] inline double selectV<double>(bool m, double ifTrue, double ifFalse) noexcept
+{
+    return m ? ifTrue : ifFalse;
+}
+[[gnu::always_inline]] inline double absV(double v) noexcept { return std::abs(v); }
+[[gnu::always_inline]] inline double sqrtV(double v) noexcept { return std::sqrt(v); }
+
+/** Every lane that is no finite number becomes 0. */
+template <class V>
+[[gnu::always_inline]] inline V finiteOrZero(V v) noexcept
+{
+    return selectV<V>(absV(v) < V {} + HUGE_VAL, v, V {});
+}
+
 [[gnu::always_inline]] inline Double2 sqrtV(Double2 v) noexcept
 {
 #if defined(__SSE2__)

@@ -10,111 +10,132 @@
 namespace Quorvane::PanAmp
 {
 
+namespace
+{
+    // The effect's laws, written once for one sample (double) or four (Double4): the resting,
+    // gliding and moving paths below all call them.
+
+    /** The balance: past the centre X turns the left side down, before it the right. */
+    template <class V>
+    [[gnu::always_inline]] inline V leftGain(V pan) noexcept
+    {
+        return selectV<V>(pan > 0.5, 2.0 * (1.0 - pan), V {} + 1.0);
+    }
+
+    template <class V>
+    [[gnu::always_inline]] inline V rightGain(V pan) noexcept
+    {
+        return selectV<V>(pan > 0.5, V {} + 1.0, 2.0 * pan);
+    }
+
+    /** The level curve: 1.5 level^1.5 for the smoothed Y, 0 where that is no finite number. */
+    template <class V>
+    [[gnu::always_inline]] inline V amplitudeOf(V level) noexcept
+    {
+        return finiteOrZero(1.5 * (level * sqrtV(level)));
+    }
+
+    /** The block's audio: samples in, gains out. */
+    struct Audio
+    {
+        const double* inL;
+        const double* inR;
+        double* outL;
+        double* outR;
+
+        /** Samples i onwards (one or four, by V) at a pan and amplitude. */
+        template <class V>
+        [[gnu::always_inline]] void apply(int i, V pan, V amplitude) const noexcept
+        {
+            storeV(loadV<V>(inL + i) * (leftGain(pan) * amplitude), outL + i);
+            storeV(loadV<V>(inR + i) * (rightGain(pan) * amplitude), outR + i);
+        }
+    };
+
+    /** The amplitude at the smoothed level, its curve worked out again only when the level moved. */
+    [[gnu::always_inline]] inline double amplitudeNow(State& s) noexcept
+    {
+        if (s.level != s.curvedLevel)
+        {
+            s.curvedLevel = s.level;
+            s.amplitude = amplitudeOf(s.level);
+        }
+        return s.amplitude;
+    }
+
+    /** Gliding to held targets (after a reset, or a control change): the smoothers' closed form
+        (HeldGlide) four samples at a time, so a start-up costs little more than a rest. Over a
+        whole run the level curve is read off a cubic in the glide's a^k (GlideRun) where exact
+        values at check points agree with it within 1e-14 (relative): the output moves by less
+        than 2e-14. Returns how many samples it did (whole fours); the rest step by step. */
+    [[gnu::always_inline]] inline int glideTo(State& s, const Audio& audio, double panTarget, double levelTarget,
+                                            double c, int n) noexcept
+    {
+        if (State::Glide::needsFlush(s.pan, panTarget) || State::Glide::needsFlush(s.level, levelTarget))
+            return 0;
+        static_assert(State::glideLength == GlideRun::length, "one run of each");
+        s.glide.prepare(c);
+        s.curveRun.prepare(c);
+        const int glided = n & ~3;
+        const Double4 panTargets = splat4(panTarget), levelTargets = splat4(levelTarget);
+        Double4 p {}, l {};
+        for (int i = 0; i < glided;)
+        {
+            const int m = glided - i < State::glideLength ? glided - i : State::glideLength;
+            const Double4 panFrom = splat4(s.pan - panTarget), levelFrom = splat4(s.level - levelTarget);
+            const CubicThroughFour amplitudes(amplitudeOf(s.curveRun.atNodes(s.level, levelTarget)));
+            const bool fits = m == State::glideLength
+                              && s.curveRun.holds(amplitudes, amplitudeOf(s.curveRun.atChecks(s.level, levelTarget)), 1e-14);
+            for (int k = 0; k < m; k += 4, i += 4)
+            {
+                p = s.glide.four(panTargets, panFrom, k);
+                if (! fits)
+                    l = s.glide.four(levelTargets, levelFrom, k);
+                audio.apply(i, p, fits ? amplitudes.at(s.curveRun.u(k)) : amplitudeOf(l));
+            }
+            if (fits)
+                l = s.glide.four(levelTargets, levelFrom, m - 4);
+            s.pan = p[3];
+            s.level = l[3];
+        }
+        return glided;
+    }
+} // namespace
+
 void State::reset()
 {
     pan = 0.0;
     level = 0.0;
-    amplitudeOf = 0.0;
-    amplitude = curve(0.0, 0.0, 1.5, 1.5);
+    curvedLevel = 0.0;
+    amplitude = amplitudeOf(0.0);
 }
 
 QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* out, int n)
 {
     const double c = slide(60.0);
-    const double* inL = in[0];
-    const double* inR = in[1];
     const double* x = in[2];
     const double* y = in[3];
-    double* const outL = out[0];
-    double* const outR = out[1];
-
-    // Both smoothers resting on constant targets: the gains are the same for every sample.
-    const bool held = n > 0 && isConstant(x, n) && isConstant(y, n);
-    if (held && smooth(pan, x[0], c) == pan && smooth(level, y[0], c) == level)
-    {
-        if (level != amplitudeOf)
-        {
-            amplitudeOf = level;
-            amplitude = curve(level, 0.0, 1.5, 1.5);
-        }
-        const double gL = pan > 0.5 ? 2.0 * (1.0 - pan) : 1.0;
-        const double gR = pan > 0.5 ? 1.0 : 2.0 * pan;
-        for (int i = 0; i < n; ++i)
-        {
-            outL[i] = inL[i] * gL * amplitude;
-            outR[i] = inR[i] * gR * amplitude;
-        }
-        return;
-    }
+    const Audio audio { in[0], in[1], out[0], out[1] };
 
     int i = 0;
-    const double panTarget = x[0], levelTarget = y[0];
-    if (held && ! Glide::needsFlush(pan, panTarget) && ! Glide::needsFlush(level, levelTarget))
+    switch (pathOf(n, { x, y }, [&] { return isSettled(pan, x[0], c) && isSettled(level, y[0], c); }))
     {
-        // Gliding to held targets (after a reset, or a control change): the smoothers' closed form
-        // (HeldGlide) four samples at a time, so a start-up costs little more than a rest.
-        // Over a whole run the level curve's square root is read off a cubic in the glide's
-        // a^k (GlideRun) where exact values at check points agree with it within 1e-14
-        // (relative): the output moves by less than 2e-14. The last few samples step below.
-        glide.prepare(c);
-        curveRun.prepare(c);
-        const int glided = n & ~3;
-        const Double4 panTargets = Double4 {} + panTarget, levelTargets = Double4 {} + levelTarget;
-        Double4 p {}, l {};
-        const auto levelCurve = [](Double4 v) { return 1.5 * v * sqrtV(v); }; // curve(level, 0, 1.5, 1.5) on 0..1
-        const auto gains = [](Double4 pans, Double4 a, Double4& gL, Double4& gR) {
-            const MaskOf<Double4> right = pans > 0.5;
-            gL = selectV<Double4>(right, 2.0 * (1.0 - pans), Double4 {} + 1.0) * a;
-            gR = selectV<Double4>(right, Double4 {} + 1.0, 2.0 * pans) * a;
-        };
-        while (i < glided)
-        {
-            const int m = glided - i < glideLength ? glided - i : glideLength;
-            const Double4 panFrom = Double4 {} + (pan - panTarget), levelFrom = Double4 {} + (level - levelTarget);
-            static_assert(glideLength == GlideRun::length, "one run of each");
-            const CubicThroughFour amplitudes(levelCurve(curveRun.atNodes(level, levelTarget)));
-            if (m == glideLength && curveRun.holds(amplitudes, levelCurve(curveRun.atChecks(level, levelTarget)), 1e-14))
-            {
-                for (int k = 0; k < m; k += 4, i += 4)
-                {
-                    p = glide.four(panTargets, panFrom, k);
-                    Double4 gL, gR;
-                    gains(p, amplitudes.at(curveRun.u(k)), gL, gR);
-                    storeV(loadV<Double4>(inL + i) * gL, outL + i);
-                    storeV(loadV<Double4>(inR + i) * gR, outR + i);
-                }
-                l = glide.four(levelTargets, levelFrom, m - 4);
-            }
-            else
-                for (int k = 0; k < m; k += 4, i += 4)
-                {
-                    p = glide.four(panTargets, panFrom, k);
-                    l = glide.four(levelTargets, levelFrom, k);
-                    Double4 gL, gR;
-                    gains(p, levelCurve(l), gL, gR);
-                    storeV(loadV<Double4>(inL + i) * gL, outL + i);
-                    storeV(loadV<Double4>(inR + i) * gR, outR + i);
-                }
-            pan = p[3];
-            level = l[3];
-        }
+        case ControlPath::resting:
+            for (const double amplitudeHere = amplitudeNow(*this); i < n; ++i)
+                audio.apply(i, pan, amplitudeHere);
+            return;
+        case ControlPath::gliding:
+            i = glideTo(*this, audio, x[0], y[0], c, n);
+            break;
+        case ControlPath::moving:
+            break;
     }
 
     for (; i < n; ++i)
     {
         pan = smooth(pan, x[i], c);
         level = smooth(level, y[i], c);
-
-        if (level != amplitudeOf)
-        {
-            amplitudeOf = level;
-            amplitude = curve(level, 0.0, 1.5, 1.5);
-        }
-
-        const double gL = pan > 0.5 ? 2.0 * (1.0 - pan) : 1.0;
-        const double gR = pan > 0.5 ? 1.0 : 2.0 * pan;
-        outL[i] = inL[i] * gL * amplitude;
-        outR[i] = inR[i] * gR * amplitude;
+        audio.apply(i, pan, amplitudeNow(*this));
     }
 }
 

@@ -13,8 +13,8 @@ struct State : KernelState
     double pan = 0.0;   // X smoothed over 60 ms
     double level = 0.0; // Y smoothed over 60 ms
 
-    // The level curve's pow, recomputed only when the smoothed level moved.
-    double amplitudeOf = 0.0;
+    // The level curve at a level, recomputed only when the smoothed level moved.
+    double curvedLevel = 0.0;
     double amplitude = 0.0;
 
     static constexpr int glideLength = 64;

@@ -54,105 +54,135 @@ namespace
         }
     };
 
-    /** How X and Y behave over a block: moving within it, held while the smoothers glide
-        towards what they select, or held with both smoothers resting on their fixed points. */
-    enum class Controls
+    // The effect's laws, once, for one sample (double) or four (Double4).
+
+    /** The wet share of the output: 0.1 to 0.6 with the smoothed Y. */
+    template <class V>
+    [[gnu::always_inline]] inline V wetOf(V depth) noexcept
     {
-        moving,
-        held,
-        resting
-    };
+        return 0.5 * depth + 0.1;
+    }
+
+    /** The feedback: 0.3 to 0.98 with the smoothed Y (0.3 for a depth that is no finite number). */
+    template <class V>
+    [[gnu::always_inline]] inline V feedbackOf(V depth) noexcept
+    {
+        return 0.3 + (0.98 - 0.3) * selectV<V>(absV(depth) < V {} + 0x1p1023, depth, V {});
+    }
 
     using Glide = decltype(State::glide);
     static_assert(Glide::length >= runLength, "a run's glide fits its powers");
 
-    // Resting: the depth and the delay time are the same for every sample. Held: their runs
-    // come from the smoothers' closed form (HeldGlide), so a glide, as after every reset,
-    // costs the resting path's loops plus working out the run's taps.
-    template <Controls controls>
-    [[gnu::always_inline]] inline void render(State& s, const StereoBlock& b, double c, double beatMs, const Glide* glide)
+    /** One block's render, in runs of runLength samples. Resting: the depth and the delay time are
+        the same for every sample. Gliding: their runs come from the smoothers' closed form
+        (HeldGlide), so a glide, as after every reset, costs the resting path's loops plus working
+        out the run's taps. Moving: step by step. */
+    template <ControlPath path>
+    struct Render
     {
-        constexpr bool resting = controls == Controls::resting;
-        constexpr bool moving = controls == Controls::moving;
-        const double* x = b.x;
-        const double* y = b.y;
+        static constexpr bool resting = path == ControlPath::resting;
+        static constexpr bool moving = path == ControlPath::moving;
+
+        Render(State& state, const StereoBlock& block, double coefficient, double beat, const Glide* g) noexcept
+            : s(state), b(block), c(coefficient), beatMs(beat), glide(g)
+        {
+        }
+
+        State& s;
+        const StereoBlock& b;
+        const double c;
+        const double beatMs;
+        const Glide* glide;
 
         double depth = s.depth, delayTime = s.delayTime;
         Feedback filters { Double2 { s.l1, s.r1 }, Double2 { s.l2, s.r2 } };
         double targetOf = std::numeric_limits<double>::quiet_NaN();
-        double target = 0.0;
-        if constexpr (! moving)
-            target = tempoDelaySamples(x[0], beatMs, s.sampleRate);
+        double target = moving ? 0.0 : tempoDelaySamples(b.x[0], beatMs, s.sampleRate);
 
-        double wets[runLength], feedbacks[runLength], delays[runLength];
+        double wets[runLength], feedbacks[runLength], delays[runLength], targets[runLength];
         double depths[runLength] {}; // read four at a time up to m rounded up
-        if constexpr (resting)
+
+        [[gnu::always_inline]] void run()
         {
-            wets[0] = 0.5 * depth + 0.1;
-            feedbacks[0] = curve(depth, 0.3, 0.98, 1.0);
+            if constexpr (resting)
+            {
+                wets[0] = wetOf(depth);
+                feedbacks[0] = feedbackOf(depth);
+            }
+            for (int start = 0; start < b.n; start += runLength)
+            {
+                const int m = std::min(runLength, b.n - start);
+                if (! (controlsOfRun(start, m) > m))
+                    sampleBySample(start, m);
+                else
+                    asRun(start, m);
+            }
+            s.depth = depth;
+            s.delayTime = delayTime;
+            s.l1 = filters.stage1[0];
+            s.r1 = filters.stage1[1];
+            s.l2 = filters.stage2[0];
+            s.r2 = filters.stage2[1];
         }
 
-        for (int start = 0; start < b.n; start += runLength)
+        /** The run's targets (moving) or glides (gliding); returns a bound on its shortest echo: a
+            smoothed delay stays between its start and its targets. */
+        [[gnu::always_inline]] double controlsOfRun(int start, int m)
         {
-            const int m = std::min(runLength, b.n - start);
-
-            // A smoothed delay stays between its start and its targets: a bound on the run's
-            // shortest echo before it is worked out.
-            double targets[runLength];
             double shortest = delayTime;
             if constexpr (moving)
                 for (int i = 0; i < m; ++i)
                 {
-                    if (x[start + i] != targetOf)
+                    if (b.x[start + i] != targetOf)
                     {
-                        targetOf = x[start + i];
+                        targetOf = b.x[start + i];
                         target = tempoDelaySamples(targetOf, beatMs, s.sampleRate);
                     }
                     targets[i] = target;
                     shortest = std::min(shortest, target);
                 }
-            if constexpr (controls == Controls::held)
+            if constexpr (path == ControlPath::gliding)
             {
                 shortest = std::min(shortest, target);
-                glide->run(depth, y[0], depths, m);
+                glide->run(depth, b.y[0], depths, m);
                 glide->run(delayTime, target, delays, m);
-                // curve(depth, 0.3, 0.98, 1.0) four at a time (a depth that is no finite number
-                // gives 0.3); the lanes past m are never used.
-                for (int i = 0; i < m; i += 4)
+                for (int i = 0; i < m; i += 4) // the lanes past m are never used
                 {
-                    using namespace Runs;
                     const Double4 v = loadV<Double4>(depths + i);
-                    const Double4 finite = fromBitsV<Double4>(bitsOfV(v) & (absV(v) < splat4(0x1p1023)));
-                    storeV(splat4(0.5) * v + splat4(0.1), wets + i);
-                    storeV(splat4(0.3) + splat4(0.98 - 0.3) * finite, feedbacks + i);
+                    storeV(wetOf(v), wets + i);
+                    storeV(feedbackOf(v), feedbacks + i);
                 }
             }
+            return shortest;
+        }
 
-            if (! (shortest > m))
+        /** An echo shorter than the run: sample by sample, each read after the last write. */
+        [[gnu::always_inline]] void sampleBySample(int start, int m)
+        {
+            for (int i = 0; i < m; ++i)
             {
-                // An echo shorter than the run: sample by sample, each read after the last write.
-                for (int i = 0; i < m; ++i)
+                double wet = wets[resting ? 0 : i], feedback = feedbacks[resting ? 0 : i];
+                double d = delayTime;
+                if constexpr (moving)
                 {
-                    double wet = wets[resting ? 0 : i], feedback = feedbacks[resting ? 0 : i];
-                    double d = delayTime;
-                    if constexpr (moving)
-                    {
-                        depth = smooth(depth, y[start + i], c);
-                        wet = 0.5 * depth + 0.1;
-                        feedback = curve(depth, 0.3, 0.98, 1.0);
-                        delayTime = smooth(delayTime, targets[i], c);
-                        d = delayTime;
-                    }
-                    if constexpr (controls == Controls::held)
-                        d = delays[i];
-                    const Double2 input = b.input(start + i);
-                    const Double2 echo = readLinear(s.leftLine, s.rightLine, d);
-                    writeAndAdvance(s.leftLine, s.rightLine, filters.step(echo, input, feedback));
-                    b.output(start + i, input + (echo - input) * splat(wet));
+                    depth = smooth(depth, b.y[start + i], c);
+                    wet = wetOf(depth);
+                    feedback = feedbackOf(depth);
+                    delayTime = smooth(delayTime, targets[i], c);
+                    d = delayTime;
                 }
-                continue;
+                if constexpr (path == ControlPath::gliding)
+                    d = delays[i];
+                const Double2 input = b.input(start + i);
+                const Double2 echo = readLinear(s.leftLine, s.rightLine, d);
+                writeAndAdvance(s.leftLine, s.rightLine, filters.step(echo, input, feedback));
+                b.output(start + i, input + (echo - input) * splat(wet));
             }
+        }
 
+        /** Every echo of the run written before it: the reads first, the writes at once. */
+        [[gnu::always_inline]] void asRun(int start, int m)
+        {
             double scratchL[runLength], scratchR[runLength];
             double* toLeft = s.leftLine.runSlot(scratchL, m);
             double* toRight = s.rightLine.runSlot(scratchR, m);
@@ -181,26 +211,25 @@ namespace
                 const DelayHead left = s.leftLine.head(), right = s.rightLine.head();
                 for (int i = 0; i < m; ++i)
                 {
-                    depth = smooth(depth, y[start + i], c);
+                    depth = smooth(depth, b.y[start + i], c);
                     delayTime = smooth(delayTime, targets[i], c);
                     const Double2 echo = readLinear(left, right, delayTime, i);
                     const Double2 input = b.input(start + i);
-                    const Double2 line = filters.step(echo, input, curve(depth, 0.3, 0.98, 1.0));
+                    const Double2 line = filters.step(echo, input, feedbackOf(depth));
                     toLeft[i] = line[0];
                     toRight[i] = line[1];
-                    b.output(start + i, input + (echo - input) * splat(0.5 * depth + 0.1));
+                    b.output(start + i, input + (echo - input) * splat(wetOf(depth)));
                 }
             }
             s.leftLine.writeRun(toLeft, m);
             s.rightLine.writeRun(toRight, m);
         }
+    };
 
-        s.depth = depth;
-        s.delayTime = delayTime;
-        s.l1 = filters.stage1[0];
-        s.r1 = filters.stage1[1];
-        s.l2 = filters.stage2[0];
-        s.r2 = filters.stage2[1];
+    template <ControlPath path>
+    [[gnu::always_inline]] inline void render(State& s, const StereoBlock& b, double c, double beatMs, const Glide* glide)
+    {
+        Render<path>(s, b, c, beatMs, glide).run();
     }
 
     // Held, built on its own (with its own per-CPU clones): inlined next to the resting render,
@@ -209,7 +238,7 @@ namespace
                                       double beatMs)
     {
         s.glide.prepare(c);
-        render<Controls::held>(s, StereoBlock(in, out, n), c, beatMs, &s.glide);
+        render<ControlPath::gliding>(s, StereoBlock(in, out, n), c, beatMs, &s.glide);
     }
 } // namespace
 
@@ -221,12 +250,14 @@ QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* ou
     const double* x = block.x;
     const double* y = block.y;
 
-    if (! block.controlsConstant())
-        render<Controls::moving>(*this, block, c, beatMs, nullptr);
-    else if (isSettled(depth, y[0], c) && isSettled(delayTime, tempoDelaySamples(x[0], beatMs, sampleRate), c))
-        render<Controls::resting>(*this, block, c, beatMs, nullptr);
-    else
-        renderHeld(*this, in, out, n, c, beatMs);
+    switch (pathOf(n, { x, y }, [&] {
+        return isSettled(depth, y[0], c) && isSettled(delayTime, tempoDelaySamples(x[0], beatMs, sampleRate), c);
+    }))
+    {
+        case ControlPath::moving: render<ControlPath::moving>(*this, block, c, beatMs, nullptr); break;
+        case ControlPath::resting: render<ControlPath::resting>(*this, block, c, beatMs, nullptr); break;
+        case ControlPath::gliding: renderHeld(*this, in, out, n, c, beatMs); break;
+    }
 }
 
 } // namespace Quorvane::PingPong

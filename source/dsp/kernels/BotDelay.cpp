@@ -30,7 +30,16 @@ void State::reset()
 
 namespace
 {
+    // The effect's targets, once: the resting test and every render path read them here.
+
+    /** The shifter's window Y sets, in milliseconds: 200 down to 60. */
     double windowMs(double y) noexcept { return curve(1.0 - y, 60.0, 200.0, 1.5); }
+
+    /** The same window in samples: the target the window glides to. */
+    double windowSamples(double windowMilliseconds, double sampleRate) noexcept
+    {
+        return windowMilliseconds * sampleRate * 0.001;
+    }
 
     using namespace Runs;
 
@@ -83,7 +92,7 @@ namespace
             const double semitones = clampValue(curve(depthOf, 0.0, 24.0, 1.0), -48.0, 48.0);
             const double ms = windowMs(depthOf);
             increment = TwoHeadShifter::increment(semitones, ms, s.inverseRate);
-            windowTarget = ms * s.sampleRate * 0.001;
+            windowTarget = windowSamples(ms, s.sampleRate);
             zeroInterval = semitones == 0.0;
         };
 
@@ -217,15 +226,19 @@ QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* ou
     const double* x = block.x;
     const double* y = block.y;
 
-    if (! block.controlsConstant())
-        render<Controls::moving>(*this, block, c20, c30, beatMs, nullptr, nullptr);
-    else if (isSettled(delayTime, tempoDelaySamples(x[0], beatMs, sampleRate), c20)
-             && isSettled(shifter.window, windowMs(y[0]) * sampleRate * 0.001, c30))
-        render<Controls::resting>(*this, block, c20, c30, beatMs, nullptr, nullptr);
-    else
+    switch (pathOf(n, { x, y }, [&] {
+        return isSettled(delayTime, tempoDelaySamples(x[0], beatMs, sampleRate), c20)
+               && isSettled(shifter.window, windowSamples(windowMs(y[0]), sampleRate), c30);
+    }))
     {
-        const Glide delayGlide(c20), windowGlide(c30);
-        render<Controls::held>(*this, block, c20, c30, beatMs, &delayGlide, &windowGlide);
+        case ControlPath::moving: render<Controls::moving>(*this, block, c20, c30, beatMs, nullptr, nullptr); break;
+        case ControlPath::resting: render<Controls::resting>(*this, block, c20, c30, beatMs, nullptr, nullptr); break;
+        case ControlPath::gliding:
+        {
+            const Glide delayGlide(c20), windowGlide(c30);
+            render<Controls::held>(*this, block, c20, c30, beatMs, &delayGlide, &windowGlide);
+            break;
+        }
     }
 }
 

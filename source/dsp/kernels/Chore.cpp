@@ -5,6 +5,7 @@
 #include "dsp/blocks/StereoPair.h"
 #include "dsp/blocks/Tanh.h"
 #include "dsp/blocks/DelayLine.h"
+#include "dsp/blocks/Glide.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,6 +40,9 @@ namespace
             return 0.001;
         return 0.001 + (8.0 - 0.001) * p;
     }
+
+    /** The feedback gain Y sets: 0 to 0.98 (before the echo's 0.2). */
+    double feedbackTarget(double y) noexcept { return curve(y, 0.0, 0.98, 1.0); }
 
     // The delay never drops below 11 ms, longer than a run at any usual rate: a run reads its
     // echoes first, takes their tanh four at a time (tanhRun, relative error below 1e-15, Tanh.h), and
@@ -81,7 +85,7 @@ namespace
             {
                 const int i = start + k;
                 if constexpr (! resting)
-                    gain = smooth(gain, curve(y[i], 0.0, 0.98, 1.0), c);
+                    gain = smooth(gain, feedbackTarget(y[i]), c);
                 gains[k] = 0.2 * gain;
 
                 if (x[i] != rateOf)
@@ -161,7 +165,8 @@ QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* ou
     inverseRate = safeDivide(1.0, sampleRate); // a zero rate must not reach the phase maths as infinity
     const StereoBlock block(in, out, n);
 
-    if (n > 0 && isConstant(block.y, n) && smooth(feedback, curve(block.y[0], 0.0, 0.98, 1.0), c) == feedback)
+    // X only sets the LFO's rate, which moves either way.
+    if (pathOf(n, { block.y }, [&] { return isSettled(feedback, feedbackTarget(block.y[0]), c); }) == ControlPath::resting)
         render<true>(*this, block, c);
     else
         render<false>(*this, block, c);

@@ -298,6 +298,18 @@ private:
     return x + splat(t.fraction) * (y - x);
 }
 
+/** readLinear of both lines for sample `ahead` of a run whose reads all reach back before the run
+    (d > the run's length, so only the longest delay clamps): the per-sample read of a run's
+    recursion, made before the run's writes. */
+[[gnu::always_inline]] inline Double2 readLinearInRun(const DelayHead& left, const DelayHead& right, double d,
+                                                      int64_t ahead) noexcept
+{
+    const DelayHead::Tap t = left.tapAt(d > (double) left.maxDelay ? (double) left.maxDelay : d, ahead);
+    const Double2 x { left.at(t.index), right.at(t.index) };
+    const Double2 y { left.at(t.index + 1), right.at(t.index + 1) };
+    return x + splat(t.fraction) * (y - x);
+}
+
 /** Cubic reads of both lines: the same values as two readCubic calls. With ahead, the reads the
     sample that many samples from now will make (see cubicTapAhead). */
 [[gnu::always_inline]] inline Double2 readCubic(const DelayHead& left, const DelayHead& right, double d,
@@ -336,24 +348,35 @@ inline bool readsPrecedeChunk(const double* delays, int len) noexcept
 }
 
 /** readLinear of both lines over the next m samples at delay d[k] for sample k, while both are
-    written and advanced once per sample, when every d[k] exceeds m: DelayHead::readLinearRun for
-    two lines, the taps worked out once. */
-[[gnu::always_inline]] inline void readLinearRun(const DelayHead& left, const DelayHead& right, const double* d,
-                                                 double* outLeft, double* outRight, int m) noexcept
+    written and advanced once per sample, when every d[k] exceeds m and the d[k] move one way (as
+    a glide's do). Once a glide moves by less than a sample over a run, its taps mostly advance
+    one sample per sample, as a resting delay's do: when the run's last tap lies m - 1 samples
+    after its first, none between strays (they move one way), and the run is read as plain
+    arrays with a fraction per sample, in the pass that works out the taps. A tap that rounding
+    puts a hair across a sample boundary then takes a fraction a hair outside [0, 1], on the
+    same straight line: the same value to rounding. Else tap by tap, as runTaps places them. */
+[[gnu::always_inline]] inline void readLinearGlideRun(const DelayHead& left, const DelayHead& right, const double* d,
+                                                      double* outLeft, double* outRight, int m) noexcept
 {
-    int32_t index[DelayHead::runCapacity];
-    double fraction[DelayHead::runCapacity];
-    left.runTaps(d, 1.0, index, fraction, m);
-    if (const double* l = left.consecutive(index, m))
+    const double base = (double) (left.size + left.reader);
+    const auto position = [&](int k) { return (base + (double) k) - left.clampDelay(d[k], 1.0); };
+    const auto first = (int32_t) position(0);
+    const int64_t start = first & left.wrapMask;
+    if (__builtin_expect((int32_t) position(m - 1) - first == m - 1 && start + m < left.size, 1))
     {
-        const double* r = right.memory + (l - left.memory);
+        const double* l = left.memory + start;
+        const double* r = right.memory + start;
         for (int k = 0; k < m; ++k)
         {
-            outLeft[k] = l[k] + fraction[k] * (l[k + 1] - l[k]);
-            outRight[k] = r[k] + fraction[k] * (r[k + 1] - r[k]);
+            const double fraction = position(k) - (double) (first + k);
+            outLeft[k] = l[k] + fraction * (l[k + 1] - l[k]);
+            outRight[k] = r[k] + fraction * (r[k + 1] - r[k]);
         }
         return;
     }
+    int32_t index[DelayHead::runCapacity];
+    double fraction[DelayHead::runCapacity];
+    left.runTaps(d, 1.0, index, fraction, m);
     for (int k = 0; k < m; ++k)
     {
         const Double2 x { left.at(index[k]), right.at(index[k]) };

@@ -43,12 +43,18 @@ namespace
         double* outL;
         double* outR;
 
-        /** Samples i onwards (one or four, by V) at a pan and amplitude. */
+        /** Samples i onwards (one or four, by V) at the gains of a pan and amplitude. */
         template <class V>
         [[gnu::always_inline]] void apply(int i, V pan, V amplitude) const noexcept
         {
-            storeV(loadV<V>(inL + i) * (leftGain(pan) * amplitude), outL + i);
-            storeV(loadV<V>(inR + i) * (rightGain(pan) * amplitude), outR + i);
+            apply(i, leftGain(pan) * amplitude, rightGain(pan) * amplitude, V {});
+        }
+
+        template <class V>
+        [[gnu::always_inline]] void apply(int i, V gainLeft, V gainRight, V) const noexcept
+        {
+            storeV(loadV<V>(inL + i) * gainLeft, outL + i);
+            storeV(loadV<V>(inR + i) * gainRight, outR + i);
         }
     };
 
@@ -86,15 +92,22 @@ namespace
             const CubicThroughFour amplitudes(amplitudeOf(s.curveRun.atNodes(s.level, levelTarget)));
             const bool fits = m == State::glideLength
                               && s.curveRun.holds(amplitudes, amplitudeOf(s.curveRun.atChecks(s.level, levelTarget)), 1e-14);
-            for (int k = 0; k < m; k += 4, i += 4)
-            {
-                p = s.glide.four(panTargets, panFrom, k);
-                if (! fits)
-                    l = s.glide.four(levelTargets, levelFrom, k);
-                audio.apply(i, p, fits ? amplitudes.at(s.curveRun.u(k)) : amplitudeOf(l));
-            }
             if (fits)
+            {
+                for (int k = 0; k < m; k += 4, i += 4)
+                {
+                    p = s.glide.four(panTargets, panFrom, k);
+                    audio.apply(i, p, amplitudes.at(s.curveRun.u(k)));
+                }
                 l = s.glide.four(levelTargets, levelFrom, m - 4);
+            }
+            else
+                for (int k = 0; k < m; k += 4, i += 4)
+                {
+                    p = s.glide.four(panTargets, panFrom, k);
+                    l = s.glide.four(levelTargets, levelFrom, k);
+                    audio.apply(i, p, amplitudeOf(l));
+                }
             s.pan = p[3];
             s.level = l[3];
         }
@@ -121,9 +134,13 @@ QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* ou
     switch (pathOf(n, { x, y }, [&] { return isSettled(pan, x[0], c) && isSettled(level, y[0], c); }))
     {
         case ControlPath::resting:
-            for (const double amplitudeHere = amplitudeNow(*this); i < n; ++i)
-                audio.apply(i, pan, amplitudeHere);
+        {
+            // The same gains for every sample.
+            const double a = amplitudeNow(*this), gainLeft = leftGain(pan) * a, gainRight = rightGain(pan) * a;
+            for (; i < n; ++i)
+                audio.apply(i, gainLeft, gainRight, 0.0);
             return;
+        }
         case ControlPath::gliding:
             i = glideTo(*this, audio, x[0], y[0], c, n);
             break;

@@ -73,78 +73,55 @@ namespace
     using Glide = decltype(State::glide);
     static_assert(Glide::length >= runLength, "a run's glide fits its powers");
 
-    /** One block's render, in runs of runLength samples. Resting: the depth and the delay time are
-        the same for every sample. Gliding: their runs come from the smoothers' closed form
-        (HeldGlide), so a glide, as after every reset, costs the resting path's loops plus working
-        out the run's taps. Moving: step by step. */
-    template <ControlPath path>
-    struct Render
+    // Resting: the depth and the delay time are the same for every sample. Held: their runs
+    // come from the smoothers' closed form (HeldGlide), so a glide, as after every reset,
+    // costs the resting path's loops plus working out the run's taps.
+    template <ControlPath controls>
+    [[gnu::always_inline]] inline void render(State& s, const StereoBlock& b, double c, double beatMs, const Glide* glide)
     {
-        static constexpr bool resting = path == ControlPath::resting;
-        static constexpr bool moving = path == ControlPath::moving;
-
-        Render(State& state, const StereoBlock& block, double coefficient, double beat, const Glide* g) noexcept
-            : s(state), b(block), c(coefficient), beatMs(beat), glide(g)
-        {
-        }
-
-        State& s;
-        const StereoBlock& b;
-        const double c;
-        const double beatMs;
-        const Glide* glide;
+        constexpr bool resting = controls == ControlPath::resting;
+        constexpr bool moving = controls == ControlPath::moving;
+        const double* x = b.x;
+        const double* y = b.y;
 
         double depth = s.depth, delayTime = s.delayTime;
         Feedback filters { Double2 { s.l1, s.r1 }, Double2 { s.l2, s.r2 } };
         double targetOf = std::numeric_limits<double>::quiet_NaN();
-        double target = moving ? 0.0 : tempoDelaySamples(b.x[0], beatMs, s.sampleRate);
+        double target = 0.0;
+        if constexpr (! moving)
+            target = tempoDelaySamples(x[0], beatMs, s.sampleRate);
 
-        double wets[runLength], feedbacks[runLength], delays[runLength], targets[runLength];
+        double wets[runLength], feedbacks[runLength], delays[runLength];
         double depths[runLength] {}; // read four at a time up to m rounded up
-
-        [[gnu::always_inline]] void run()
+        if constexpr (resting)
         {
-            if constexpr (resting)
-            {
-                wets[0] = wetOf(depth);
-                feedbacks[0] = feedbackOf(depth);
-            }
-            for (int start = 0; start < b.n; start += runLength)
-            {
-                const int m = std::min(runLength, b.n - start);
-                if (! (controlsOfRun(start, m) > m))
-                    sampleBySample(start, m);
-                else
-                    asRun(start, m);
-            }
-            s.depth = depth;
-            s.delayTime = delayTime;
-            s.l1 = filters.stage1[0];
-            s.r1 = filters.stage1[1];
-            s.l2 = filters.stage2[0];
-            s.r2 = filters.stage2[1];
+            wets[0] = wetOf(depth);
+            feedbacks[0] = feedbackOf(depth);
         }
 
-        /** The run's targets (moving) or glides (gliding); returns a bound on its shortest echo: a
-            smoothed delay stays between its start and its targets. */
-        [[gnu::always_inline]] double controlsOfRun(int start, int m)
+        for (int start = 0; start < b.n; start += runLength)
         {
+            const int m = std::min(runLength, b.n - start);
+
+            // A smoothed delay stays between its start and its targets: a bound on the run's
+            // shortest echo before it is worked out.
+            double targets[runLength];
             double shortest = delayTime;
             if constexpr (moving)
                 for (int i = 0; i < m; ++i)
                 {
-                    if (b.x[start + i] != targetOf)
+                    if (x[start + i] != targetOf)
                     {
-                        targetOf = b.x[start + i];
+                        targetOf = x[start + i];
                         target = tempoDelaySamples(targetOf, beatMs, s.sampleRate);
                     }
                     targets[i] = target;
                     shortest = std::min(shortest, target);
                 }
-            if constexpr (path == ControlPath::gliding)
+            if constexpr (controls == ControlPath::gliding)
             {
                 shortest = std::min(shortest, target);
-                glide->run(depth, b.y[0], depths, m);
+                glide->run(depth, y[0], depths, m);
                 glide->run(delayTime, target, delays, m);
                 for (int i = 0; i < m; i += 4) // the lanes past m are never used
                 {
@@ -153,36 +130,32 @@ namespace
                     storeV(feedbackOf(v), feedbacks + i);
                 }
             }
-            return shortest;
-        }
 
-        /** An echo shorter than the run: sample by sample, each read after the last write. */
-        [[gnu::always_inline]] void sampleBySample(int start, int m)
-        {
-            for (int i = 0; i < m; ++i)
+            if (! (shortest > m))
             {
-                double wet = wets[resting ? 0 : i], feedback = feedbacks[resting ? 0 : i];
-                double d = delayTime;
-                if constexpr (moving)
+                // An echo shorter than the run: sample by sample, each read after the last write.
+                for (int i = 0; i < m; ++i)
                 {
-                    depth = smooth(depth, b.y[start + i], c);
-                    wet = wetOf(depth);
-                    feedback = feedbackOf(depth);
-                    delayTime = smooth(delayTime, targets[i], c);
-                    d = delayTime;
+                    double wet = wets[resting ? 0 : i], feedback = feedbacks[resting ? 0 : i];
+                    double d = delayTime;
+                    if constexpr (moving)
+                    {
+                        depth = smooth(depth, y[start + i], c);
+                        wet = wetOf(depth);
+                        feedback = feedbackOf(depth);
+                        delayTime = smooth(delayTime, targets[i], c);
+                        d = delayTime;
+                    }
+                    if constexpr (controls == ControlPath::gliding)
+                        d = delays[i];
+                    const Double2 input = b.input(start + i);
+                    const Double2 echo = readLinear(s.leftLine, s.rightLine, d);
+                    writeAndAdvance(s.leftLine, s.rightLine, filters.step(echo, input, feedback));
+                    b.output(start + i, input + (echo - input) * splat(wet));
                 }
-                if constexpr (path == ControlPath::gliding)
-                    d = delays[i];
-                const Double2 input = b.input(start + i);
-                const Double2 echo = readLinear(s.leftLine, s.rightLine, d);
-                writeAndAdvance(s.leftLine, s.rightLine, filters.step(echo, input, feedback));
-                b.output(start + i, input + (echo - input) * splat(wet));
+                continue;
             }
-        }
 
-        /** Every echo of the run written before it: the reads first, the writes at once. */
-        [[gnu::always_inline]] void asRun(int start, int m)
-        {
             double scratchL[runLength], scratchR[runLength];
             double* toLeft = s.leftLine.runSlot(scratchL, m);
             double* toRight = s.rightLine.runSlot(scratchR, m);
@@ -193,7 +166,7 @@ namespace
                 if constexpr (resting)
                     readLinearRun(s.leftLine, s.rightLine, delayTime, echoL, echoR, m);
                 else
-                    readLinearRun(s.leftLine, s.rightLine, delays, echoL, echoR, m);
+                    readLinearGlideRun(s.leftLine, s.rightLine, delays, echoL, echoR, m);
                 for (int i = 0; i < m; ++i)
                 {
                     const Double2 input = b.input(start + i);
@@ -211,9 +184,9 @@ namespace
                 const DelayHead left = s.leftLine.head(), right = s.rightLine.head();
                 for (int i = 0; i < m; ++i)
                 {
-                    depth = smooth(depth, b.y[start + i], c);
+                    depth = smooth(depth, y[start + i], c);
                     delayTime = smooth(delayTime, targets[i], c);
-                    const Double2 echo = readLinear(left, right, delayTime, i);
+                    const Double2 echo = readLinearInRun(left, right, delayTime, i);
                     const Double2 input = b.input(start + i);
                     const Double2 line = filters.step(echo, input, feedbackOf(depth));
                     toLeft[i] = line[0];
@@ -224,12 +197,13 @@ namespace
             s.leftLine.writeRun(toLeft, m);
             s.rightLine.writeRun(toRight, m);
         }
-    };
 
-    template <ControlPath path>
-    [[gnu::always_inline]] inline void render(State& s, const StereoBlock& b, double c, double beatMs, const Glide* glide)
-    {
-        Render<path>(s, b, c, beatMs, glide).run();
+        s.depth = depth;
+        s.delayTime = delayTime;
+        s.l1 = filters.stage1[0];
+        s.r1 = filters.stage1[1];
+        s.l2 = filters.stage2[0];
+        s.r2 = filters.stage2[1];
     }
 
     // Held, built on its own (with its own per-CPU clones): inlined next to the resting render,

@@ -3,9 +3,9 @@
 namespace Quorvane
 {
 
-template class KernelProcessor<GainPan::State>;
+template class KernelProcessor<PanAmp::State>;
 template class KernelProcessor<PingPong::State>;
-template class KernelProcessor<DampMetal::State>;
+template class KernelProcessor<Metalizer::State>;
 template class KernelProcessor<RingTrasher::State>;
 template class KernelProcessor<Chore::State>;
 template class KernelProcessor<Drilla::State>;
@@ -25,6 +25,6 @@ template class KernelProcessor<Saturate::State>;
 template class KernelProcessor<Fold::State>;
 template class KernelProcessor<Transient::State>;
 template class KernelProcessor<Vowel::State>;
-template class KernelProcessor<Resynth::State>;
+template class KernelProcessor<Spectre::State>;
 
 } // namespace Quorvane

@@ -4,9 +4,9 @@
 // Their order here is the effect type order (dsp/EffectTypes.cpp holds the table).
 
 #include "dsp/KernelProcessor.h"
-#include "dsp/kernels/GainPan.h"
+#include "dsp/kernels/PanAmp.h"
 #include "dsp/kernels/PingPong.h"
-#include "dsp/kernels/DampMetal.h"
+#include "dsp/kernels/Metalizer.h"
 #include "dsp/kernels/RingTrasher.h"
 #include "dsp/kernels/Chore.h"
 #include "dsp/kernels/Drilla.h"
@@ -26,15 +26,15 @@
 #include "dsp/kernels/Fold.h"
 #include "dsp/kernels/Transient.h"
 #include "dsp/kernels/Vowel.h"
-#include "dsp/kernels/Resynth.h"
+#include "dsp/kernels/Spectre.h"
 
 namespace Quorvane
 {
 
 // Compiled once, in EffectProcessors.cpp.
-extern template class KernelProcessor<GainPan::State>;
+extern template class KernelProcessor<PanAmp::State>;
 extern template class KernelProcessor<PingPong::State>;
-extern template class KernelProcessor<DampMetal::State>;
+extern template class KernelProcessor<Metalizer::State>;
 extern template class KernelProcessor<RingTrasher::State>;
 extern template class KernelProcessor<Chore::State>;
 extern template class KernelProcessor<Drilla::State>;
@@ -54,11 +54,11 @@ extern template class KernelProcessor<Saturate::State>;
 extern template class KernelProcessor<Fold::State>;
 extern template class KernelProcessor<Transient::State>;
 extern template class KernelProcessor<Vowel::State>;
-extern template class KernelProcessor<Resynth::State>;
+extern template class KernelProcessor<Spectre::State>;
 
-class GainPanProcessor final : public KernelProcessor<GainPan::State> {};
+class PanAmpProcessor final : public KernelProcessor<PanAmp::State> {};
 class PingPongProcessor final : public KernelProcessor<PingPong::State> {};
-class DampMetalProcessor final : public KernelProcessor<DampMetal::State> {};
+class MetalizerProcessor final : public KernelProcessor<Metalizer::State> {};
 class RingTrasherProcessor final : public KernelProcessor<RingTrasher::State> {};
 class ChoreProcessor final : public KernelProcessor<Chore::State> {};
 class DrillaProcessor final : public KernelProcessor<Drilla::State> {};
@@ -78,6 +78,6 @@ class SaturateProcessor final : public KernelProcessor<Saturate::State> {};
 class FoldProcessor final : public KernelProcessor<Fold::State> {};
 class TransientProcessor final : public KernelProcessor<Transient::State> {};
 class VowelProcessor final : public KernelProcessor<Vowel::State> {};
-class ResynthProcessor final : public KernelProcessor<Resynth::State> {};
+class SpectreProcessor final : public KernelProcessor<Spectre::State> {};
 
 } // namespace Quorvane

@@ -25,9 +25,9 @@ namespace
     // The one table of effects, in type order.
     constexpr Row effects[] = {
         { thru, "THRU", &make<EffectProcessor> },
-        { panAmp, "PAN AMP", &make<GainPanProcessor> },
+        { panAmp, "PAN AMP", &make<PanAmpProcessor> },
         { pingPong, "PING-PONG", &make<PingPongProcessor> },
-        { metalizer, "METALIZER", &make<DampMetalProcessor> },
+        { metalizer, "METALIZER", &make<MetalizerProcessor> },
         { ringTrasher, "RING TRASHER", &make<RingTrasherProcessor> },
         { chore, "CHORE", &make<ChoreProcessor> },
         { drilla, "DRILLA", &make<DrillaProcessor> },
@@ -47,7 +47,7 @@ namespace
         { fold, "FOLD", &make<FoldProcessor> },
         { transient, "TRANSIENT", &make<TransientProcessor> },
         { vowel, "VOWEL", &make<VowelProcessor> },
-        { spectre, "SPECTRE", &make<ResynthProcessor> },
+        { spectre, "SPECTRE", &make<SpectreProcessor> },
     };
 
     constexpr bool rowsInTypeOrder()

@@ -13,3 +13,20 @@
 #else
  #define QUORVANE_HOT_LOOP
 #endif
+
+/** In the header of a kernel that is an instance of a shared block's template (FilterCore,
+    PeakingSection, Waveshaper): declares the instance's process(), built per CPU in the kernel's
+    .cpp by QUORVANE_KERNEL_INSTANCE_PROCESS, and its one explicit instantiation there. */
+#define QUORVANE_KERNEL_INSTANCE(...)                                                      \
+    template <>                                                                            \
+    void __VA_ARGS__::process(const double* const*, double* const*, int) noexcept;         \
+    extern template struct __VA_ARGS__
+
+/** In that kernel's .cpp: its process() is the block's run(), cloned per CPU. */
+#define QUORVANE_KERNEL_INSTANCE_PROCESS(...)                                                          \
+    template <>                                                                                        \
+    QUORVANE_HOT_LOOP void __VA_ARGS__::process(const double* const* in, double* const* out, int n) noexcept \
+    {                                                                                                  \
+        run(in, out, n);                                                                               \
+    }                                                                                                  \
+    template struct __VA_ARGS__

@@ -29,20 +29,12 @@ public:
     {
         auto& s = *kernelState;
         s.sampleRate = 44100.0;
-        s.vectorSize = 64;
-        if constexpr (State::usesTempo)
-        {
-            s.numParams = 1;
-            s.params = std::make_unique<KernelParamInfo[]>(1);
-            s.params[0] = tempoParamInfo;
-        }
         resetKernel();
     }
 
     void reset(double sampleRate, int blockSize) override
     {
         kernelState->sampleRate = sampleRate;
-        kernelState->vectorSize = blockSize;
         buffers.inputBuffer.setSize(4, blockSize + blockSlack, false, false, false);
         buffers.outputBuffer.setSize(2, blockSize + blockSlack, false, false, false);
         resetKernel();
@@ -56,8 +48,6 @@ public:
             s.tempo = readKernelTempo(playHead);
 
         const int n = buffer.getNumSamples();
-        s.vectorSize = s.vs = n;
-
         if (s.errorCode != 0)
             return;
 
@@ -84,7 +74,8 @@ public:
     void makeResident() noexcept override
     {
         buffers.makeResident();
-        kernelState->forEachLine([](Delay& line) { line.makeResident(); });
+        for (Delay* line : kernelState->lines())
+            line->makeResident();
     }
 
     State& getState() noexcept { return *kernelState; }
@@ -101,7 +92,7 @@ protected:
             const int start = first + offset;
             buffers.prepareInputBuffer(buffer, controls, start, len);
 
-            if (s.hasMemory())
+            if (hasAllMemory(s))
             {
                 const double* in[4] = { buffers.inputBuffer.getReadPointer(0), buffers.inputBuffer.getReadPointer(1),
                                         buffers.inputBuffer.getReadPointer(2), buffers.inputBuffer.getReadPointer(3) };
@@ -121,8 +112,6 @@ protected:
     {
         auto& s = *kernelState;
         s.errorCode = 0;
-        s.vs = s.vectorSize;
-        s.sr = s.sampleRate;
         s.snapping = false;
         if constexpr (State::usesTempo)
             s.tempo = 120.0;

@@ -11,11 +11,6 @@
 namespace Quorvane
 {
 
-const KernelParamInfo tempoParamInfo { "tempo", "", 120.0, false, 0.0, 1.0, true, 20.0, 999.0, 0, 0.0 };
-
-const char* const gen_kernel_innames[4] = { "L", "R", "X", "Y" };
-const char* const gen_kernel_outnames[2] = { "L", "R" };
-
 namespace
 {
     constexpr int64_t maxDelaySamples = 33554432; // 2^25 doubles, 256 MB
@@ -147,7 +142,7 @@ void Delay::makeResident() noexcept
     Quorvane::makeResident(residentMemory, allocatedBytes);
 }
 
-void Delay::reset(const char* /*name*/, long maxDelayRequested)
+void Delay::reset(long maxDelayRequested)
 {
     if (reserved)
     {

@@ -5,10 +5,13 @@
 // scalar operations with their guard rules. Everything here is double precision.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+
+#include "dsp/blocks/DelayLine.h"
 
 namespace Quorvane
 {
@@ -18,37 +21,6 @@ constexpr double twoPi = 6.2831853071796; // to 13 decimals, not to double preci
 constexpr double middleC = 261.625977;    // Hz, MIDI note 60
 
 //==============================================================================
-struct KernelParamInfo
-{
-    const char* name = "";
-    const char* units = "";
-    double defaultValue = 0.0;
-    bool hasInputRange = false;
-    double inputMin = 0.0, inputMax = 1.0;
-    bool hasOutputRange = false;
-    double outputMin = 0.0, outputMax = 1.0;
-    int type = 0;
-    double exponent = 0.0;
-};
-
-/** The only kernel parameter that exists: the host tempo of the tempo-synced kernels. */
-extern const KernelParamInfo tempoParamInfo;
-
-extern const char* const gen_kernel_innames[4];
-extern const char* const gen_kernel_outnames[2];
-
-struct CommonState
-{
-    double sampleRate = 44100.0;
-    int vectorSize = 64;
-    int numInputs = 4;
-    int numOutputs = 2;
-    const char* const* inputNames = gen_kernel_innames;
-    const char* const* outputNames = gen_kernel_outnames;
-    int numParams = 0;
-    std::unique_ptr<KernelParamInfo[]> params;
-};
-
 inline double slideCoefficient(double ms, double sampleRate) noexcept
 {
     const double samples = std::abs(ms * 0.001 * sampleRate);
@@ -56,215 +28,39 @@ inline double slideCoefficient(double ms, double sampleRate) noexcept
 }
 
 /** The first part of every kernel State. Kernels add their histories, lines and tables,
-    and provide reset() and process(in, out, n). Kernels that own delay lines or tables
-    hide hasMemory() so that a line without memory is never touched, and forEachLine() so that
-    their lines can be made resident before the audio thread writes them. */
-struct KernelState : CommonState
+    and provide reset() and process(in, out, n). Kernels that own delay lines hide lines(), so
+    that a line without memory is never touched and every line can be made resident before the
+    audio thread writes it; kernels with tables hide hasMemory(). */
+struct KernelState
 {
     static constexpr bool usesTempo = false;
 
     int errorCode = 0;
-    int vs = 64;
-    double sr = 44100.0;
+    double sampleRate = 44100.0; // set by the processor before reset()
 
     /** Set for one sample: every control glide lands on its target at once (a state restored
         before the audio started plays its own values from the first sample). */
     bool snapping = false;
 
     /** The per-sample coefficient of a control glide of the given length, 1 while snapping. */
-    double slide(double ms) const noexcept { return snapping ? 1.0 : slideCoefficient(ms, sr); }
+    double slide(double ms) const noexcept { return snapping ? 1.0 : slideCoefficient(ms, sampleRate); }
 
     bool hasMemory() const noexcept { return true; }
 
-    /** Calls f on each of the kernel's delay lines; kernels with lines hide it. */
-    template <class F>
-    void forEachLine(F&&) noexcept
-    {
-    }
+    /** The kernel's delay lines; kernels with lines hide it. */
+    std::array<Delay*, 0> lines() noexcept { return {}; }
 };
 
-//==============================================================================
-/** The heads and memory of a delay line with all its reads, its write and its advance.
-    A kernel may copy a line's head into a local for a run of samples and store it back with
-    Delay::setHead: in a local the compiler keeps the heads in registers, where otherwise every
-    write to one line would make it reload the heads of all the others. */
-struct DelayHead
+/** True when every delay line of a kernel State has its memory and its tables theirs: only then
+    is process() called. */
+template <class State>
+bool hasAllMemory(State& s) noexcept
 {
-    /** Where a read lands: the unwrapped index of its first sample and the fraction between
-        samples. Lines written and advanced together share their taps (see StereoPair.h). */
-    struct Tap
-    {
-        int64_t index;
-        double fraction;
-    };
-
-    Tap linearTap(double d) const noexcept { return tapAt(clampDelay(d, reader != writer ? 1.0 : 0.0), 0); }
-    Tap cubicTap(double d) const noexcept { return tapAt(clampDelay(d, reader != writer ? 2.0 : 1.0), 0); }
-
-    /** The cubic tap the read of the sample `ahead` samples from now will use. It reads what
-        that read will read as long as nothing it touches is written in between. */
-    Tap cubicTapAhead(double d, int64_t ahead) const noexcept
-    {
-        return tapAt(clampDelay(d, ahead > 0 || reader != writer ? 2.0 : 1.0), ahead);
-    }
-
-    /** The sample at an unwrapped index. */
-    double at(int64_t index) const noexcept { return memory[index & wrapMask]; }
-
-    double readLinear(double d) const noexcept
-    {
-        const Tap t = linearTap(d);
-        const double x = at(t.index);
-        const double y = at(t.index + 1);
-        return x + t.fraction * (y - x);
-    }
-
-    double readCubic(double d) const noexcept
-    {
-        const Tap t = cubicTap(d);
-        const double a = t.fraction;
-        const double w = at(t.index);
-        const double x = at(t.index + 1);
-        const double y = at(t.index + 2);
-        const double z = at(t.index + 3);
-        const double f0 = z - y - w + x;
-        const double f1 = w - x - f0;
-        const double f2 = y - w;
-        return ((f0 * a + f1) * a + f2) * a + x;
-    }
-
-    double readStep(double d) const noexcept
-    {
-        const double c = clampDelay(d - 0.5, reader != writer ? 1.0 : 0.0);
-        return memory[((int64_t) ((double) (size + reader) - c)) & wrapMask];
-    }
-
-    /** readStep(d) for a whole-number delay d >= 1, without the floating-point clamp: the value
-        written exactly d samples earlier (at most maxDelay). */
-    double readTap(int64_t d) const noexcept
-    {
-        return memory[(reader - (d < maxDelay ? d : maxDelay)) & wrapMask];
-    }
-
-    // Runs: a kernel whose reads all reach further back than m samples can treat m samples at
-    // a time as arrays. The results equal m rounds of reads, write and advance.
-
-    /** The m values readTap(d - i), i = 0..m-1: what readStep(d) returns over the next m
-        samples while the line is written and advanced once per sample (m <= d <= maxDelay).
-        Points into the line when the run does not wrap, else at scratch holding a copy; use
-        value i no later than the run's write of sample i. */
-    const double* readRun(int64_t d, double* scratch, int m) const noexcept
-    {
-        const int64_t start = (reader - d) & wrapMask;
-        if (start + m <= size)
-            return memory + start;
-        const int64_t first = size - start;
-        std::memcpy(scratch, memory + start, (size_t) first * sizeof(double));
-        std::memcpy(scratch + first, memory, (size_t) (m - first) * sizeof(double));
-        return scratch;
-    }
-
-    /** The m values readLinear(d) returns over the next m samples while the line is written
-        and advanced once per sample, for a fixed d with m < d. The interpolation weight is
-        taken once for the run: the same as per sample whenever d has few fractional bits (as
-        a millisecond delay has at every common sample rate), otherwise apart by no more than
-        the per-sample read's own rounding of the weight (about 1e-12 of the signal). */
-    [[gnu::always_inline]] void readLinearRun(double d, double* dst, int m) const noexcept
-    {
-        const double r = (double) (size + reader) - clampDelay(d, 1.0);
-        const auto i0 = (int64_t) r;
-        const double a = r - (double) i0;
-        const int64_t first = i0 & wrapMask;
-        if (first + m < size)
-        {
-            // No wrap: plain arrays, which the compiler vectorises.
-            const double* p = memory + first;
-            for (int i = 0; i < m; ++i)
-                dst[i] = p[i] + a * (p[i + 1] - p[i]);
-            return;
-        }
-        for (int i = 0; i < m; ++i)
-        {
-            const double x = memory[(i0 + i) & wrapMask];
-            const double y = memory[(i0 + i + 1) & wrapMask];
-            dst[i] = x + a * (y - x);
-        }
-    }
-
-    /** The values readLinear(d[i]) returns at the i-th of the next m samples while the line is
-        written and advanced once per sample, when every d[i] exceeds m. */
-    void readLinearRun(const double* d, double* dst, int m) const noexcept
-    {
-        for (int i = 0; i < m; ++i)
-        {
-            const double r = (double) (size + ((reader + i) & wrapMask)) - clampDelay(d[i], 1.0);
-            const auto k = (int64_t) r;
-            const double a = r - (double) k;
-            const double x = memory[k & wrapMask];
-            const double y = memory[(k + 1) & wrapMask];
-            dst[i] = x + a * (y - x);
-        }
-    }
-
-    /** Where the next run of m values to write can be built: in the line itself when the run
-        does not wrap, else scratch. Hand it to writeRun afterwards. */
-    double* runSlot(double* scratch, int m) noexcept
-    {
-        return reader + m <= size ? memory + reader : scratch;
-    }
-
-    /** m rounds of write(src[i]) and advance(); src may be the slot runSlot gave. */
-    void writeRun(const double* src, int m) noexcept
-    {
-        if (m <= 0)
-            return;
-        if (src != memory + reader)
-        {
-            const int64_t first = std::min<int64_t>(m, size - reader);
-            std::memmove(memory + reader, src, (size_t) first * sizeof(double));
-            std::memmove(memory, src + first, (size_t) (m - first) * sizeof(double));
-        }
-        writer = (reader + m - 1) & wrapMask;
-        reader = (reader + m) & wrapMask;
-        dirty = true;
-    }
-
-    void write(double v) noexcept
-    {
-        writer = reader;
-        memory[writer] = v;
-        dirty = true;
-    }
-
-    void advance() noexcept
-    {
-        ++reader;
-        if (reader == size)
-            reader = 0;
-    }
-
-    int64_t size = 0;
-    int64_t wrapMask = 0;
-    int64_t maxDelay = 0;
-    int64_t reader = 0;
-    int64_t writer = 0;
-    double* memory = nullptr;
-    bool dirty = false; // written since the last reset
-
-private:
-    Tap tapAt(double c, int64_t ahead) const noexcept
-    {
-        const double r = (double) (size + reader + ahead) - c;
-        const auto i = (int64_t) r;
-        return { i, r - (double) i };
-    }
-
-    double clampDelay(double d, double lo) const noexcept
-    {
-        double c = d <= lo ? lo : d;
-        return c > (double) maxDelay ? (double) maxDelay : c;
-    }
-};
+    for (Delay* line : s.lines())
+        if (! line->isValid())
+            return false;
+    return s.hasMemory();
+}
 
 //==============================================================================
 /** Faults in every page of [p, p + bytes) as written, without changing a byte: afterwards
@@ -279,47 +75,6 @@ void makeReadResident(const void* p, size_t bytes) noexcept;
     library: what an effect runs and reads the first time it is selected would otherwise be
     faulted in by the audio thread. About 6 MB, shared with every other user of the files. */
 void makeProgramResident() noexcept;
-
-/** Circular delay line of doubles whose size is a power of two. Its memory is reserved
-    zero-filled and only becomes resident where it is written or made resident, so the many
-    long lines of effects that are not selected cost address space, not RAM. */
-class Delay : public DelayHead
-{
-public:
-    Delay() = default;
-    ~Delay();
-    Delay(const Delay&) = delete;
-    Delay& operator=(const Delay&) = delete;
-
-    /** First call allocates; later calls zero the line (if it was written) and rewind it. */
-    void reset(const char* name, long maxDelayRequested);
-
-    bool isValid() const noexcept { return memory != nullptr; }
-
-    /** Makes the whole line resident (see makeResident): callable from any thread while the
-        line is in use, as its memory does not move after the first reset. */
-    void makeResident() noexcept;
-
-    const DelayHead& head() const noexcept { return *this; }
-    /** Stores back a head copied from this line and run for a while. */
-    void setHead(const DelayHead& h) noexcept { static_cast<DelayHead&>(*this) = h; }
-
-private:
-    void release() noexcept;
-
-    bool reserved = false;     // reset has made its one attempt at the memory
-    double* residentMemory = nullptr; // memory and allocatedBytes as makeResident reads them
-    size_t allocatedBytes = 0;
-};
-
-/** True when every line of a kernel State (see KernelState::forEachLine) has its memory. */
-template <class State>
-bool allLinesValid(const State& s) noexcept
-{
-    bool valid = true;
-    const_cast<State&>(s).forEachLine([&valid](const Delay& line) { valid = valid && line.isValid(); });
-    return valid;
-}
 
 //==============================================================================
 /** 16384 entries of one cosine period, read by the 32-bit phase oscillators. Every table of the
@@ -508,12 +263,7 @@ inline double chunkLengthMs(double k, double beatMs) noexcept
 {
     if (k >= 7.0) return beatMs;
     if (k >= 6.0) return 0.5 * beatMs;
-    if (k >= 5.0) return 0.25 * beatMs;
-    if (k >= 4.0) return 0.125 * beatMs;
-    if (k >= 3.0) return 0.0625 * beatMs;
-    if (k >= 2.0) return 0.03125 * beatMs;
-    if (k >= 1.0) return 0.015625 * beatMs;
-    return 0.0;
+    return tempoDivisionMs(k, beatMs); // from a quarter beat down, the delay table's divisions
 }
 
 /** Delay in samples that X selects from the tempo division table: the delay target of the

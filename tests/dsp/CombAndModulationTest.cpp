@@ -23,14 +23,14 @@ TEST(Metalizer, ImpulseGivesHalfAtOnceThenHalfOfEachEcho)
     };
     for (const auto& c : cases)
     {
-        Quorvane::DampMetalProcessor fresh;
+        Quorvane::MetalizerProcessor fresh;
         fresh.reset(44100.0, 512);
         auto first = makeImpulse(4);
         processEffect(fresh, first, c.x, 0.5f);
         EXPECT_EQ(first.getSample(0, 0), 0.5f) << "first output after a reset";
         EXPECT_EQ(first.getSample(1, 0), 0.5f);
 
-        Quorvane::DampMetalProcessor effect;
+        Quorvane::MetalizerProcessor effect;
         effect.reset(44100.0, 512);
         auto settle = makeSilence(44100);
         processEffect(effect, settle, c.x, 0.5f);

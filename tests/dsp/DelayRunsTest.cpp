@@ -25,11 +25,11 @@ void fillDistinct(DelayHead& d, int n, double offset = 0.0)
 TEST(DelayRuns, ReadTapEqualsReadStepForEveryWholeDelay)
 {
     Delay d;
-    d.reset("m", 277);
+    d.reset(277);
     // Fresh line (heads equal, lower bound 0) and running lines before and after the wrap.
     for (int written : { 0, 1, 300, 511, 700 })
     {
-        d.reset("m", 277);
+        d.reset(277);
         fillDistinct(d, written);
         for (int64_t tap = 1; tap <= 280; ++tap)
             ASSERT_EQ(d.readTap(tap), d.readStep((double) tap)) << written << " written, tap " << tap;
@@ -58,8 +58,8 @@ TEST(DelayRuns, RunsEqualSampleBySampleReadsWritesAndAdvances)
     for (const auto& c : cases)
     {
         Delay plain, runs;
-        plain.reset("p", c.length);
-        runs.reset("r", c.length);
+        plain.reset(c.length);
+        runs.reset(c.length);
         fillDistinct(plain, c.alreadyWritten);
         fillDistinct(runs, c.alreadyWritten);
 
@@ -100,8 +100,8 @@ TEST(DelayRuns, RunsEqualSampleBySampleReadsWritesAndAdvances)
 TEST(DelayRuns, PerSampleDelaysFollowTheWalkingHead)
 {
     Delay plain, runs;
-    plain.reset("p", 688);
-    runs.reset("r", 688);
+    plain.reset(688);
+    runs.reset(688);
     fillDistinct(plain, 1000);
     fillDistinct(runs, 1000);
 
@@ -121,8 +121,8 @@ TEST(DelayRuns, PerSampleDelaysFollowTheWalkingHead)
 TEST(DelayRuns, HeadCopiedIntoALocalAndStoredBack)
 {
     Delay direct, viaHead;
-    direct.reset("a", 300);
-    viaHead.reset("b", 300);
+    direct.reset(300);
+    viaHead.reset(300);
     fillDistinct(direct, 700);
 
     DelayHead h = viaHead.head();
@@ -134,7 +134,7 @@ TEST(DelayRuns, HeadCopiedIntoALocalAndStoredBack)
     EXPECT_EQ(viaHead.readStep(123.0), direct.readStep(123.0));
 
     // The dirty mark came back with the head: the next reset clears what was written.
-    viaHead.reset("b", 300);
+    viaHead.reset(300);
     for (int64_t i = 0; i < viaHead.size; ++i)
         ASSERT_EQ(viaHead.memory[i], 0.0);
 }

@@ -45,7 +45,7 @@ TEST(EffectFrame, TempoReachesTempoKernelsClamped)
 
 TEST(EffectFrame, MissingBuffersKeepAudioAndStickUntilReset)
 {
-    Quorvane::GainPanProcessor processor; // never reset: its double buffers have no storage
+    Quorvane::PanAmpProcessor processor; // never reset: its double buffers have no storage
     const auto input = makeNoise(64);
     auto buffer = input;
     processor.process(buffer, controls(0.5f, 1.0f, 64), nullptr);
@@ -60,7 +60,7 @@ TEST(EffectFrame, MissingBuffersKeepAudioAndStickUntilReset)
 
 TEST(EffectFrame, LongBlocksRenderLikePieces)
 {
-    Quorvane::GainPanProcessor whole, pieces;
+    Quorvane::PanAmpProcessor whole, pieces;
     whole.reset(48000.0, 64);
     pieces.reset(48000.0, 64);
     auto a = makeNoise(1000);
@@ -107,7 +107,7 @@ TEST(PanAmp, SettledGains)
     };
     for (const auto& c : cases)
     {
-        Quorvane::GainPanProcessor processor;
+        Quorvane::PanAmpProcessor processor;
         processor.reset(48000.0, 512);
         const auto ctl = controls(c.x, c.y, 512);
         auto buffer = makeConstant(1.0f, 512);
@@ -123,7 +123,7 @@ TEST(PanAmp, SettledGains)
 
 TEST(PanAmp, FadesInAfterReset)
 {
-    Quorvane::GainPanProcessor processor;
+    Quorvane::PanAmpProcessor processor;
     processor.reset(48000.0, 4096);
     auto buffer = makeConstant(1.0f, 4096);
     processor.process(buffer, controls(0.5f, 1.0f, 4096), nullptr);
@@ -144,7 +144,7 @@ TEST(PanAmp, RestingShortcutMatchesPerSampleMaths)
 {
     // Once the smoothers settle the kernel takes a per-block shortcut; it must produce what the
     // per-sample formula gives, sample for sample.
-    Quorvane::GainPanProcessor processor;
+    Quorvane::PanAmpProcessor processor;
     processor.reset(48000.0, 512);
     const float x = 0.62f, y = 0.83f;
     auto settle = makeNoise(512);

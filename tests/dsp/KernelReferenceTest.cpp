@@ -435,8 +435,8 @@ const Kernel notchEQ { "NOTCH EQ", &runInBlocks<Quorvane::NotchEQProcessor::Stat
 const Kernel saturate { "SATURATE", &runInBlocks<Quorvane::SaturateProcessor::State>, &plainShaper<false>, 1e-14 };
 const Kernel fold { "FOLD", &runInBlocks<Quorvane::FoldProcessor::State>, &plainShaper<true>, 1e-14 };
 const Kernel lofi { "LOFI", &runInBlocks<Quorvane::LofiProcessor::State>, &plainLofi, 0.0 };
-const Kernel panAmp { "PAN AMP", &runInBlocks<Quorvane::GainPanProcessor::State>, &plainPanAmp, 3e-13 };
-const Kernel metalizer { "METALIZER", &runInBlocks<Quorvane::DampMetalProcessor::State>, &runPlain<PlainMetalizer>, 1e-6 };
+const Kernel panAmp { "PAN AMP", &runInBlocks<Quorvane::PanAmpProcessor::State>, &plainPanAmp, 3e-13 };
+const Kernel metalizer { "METALIZER", &runInBlocks<Quorvane::MetalizerProcessor::State>, &runPlain<PlainMetalizer>, 1e-6 };
 const Kernel chore { "CHORE", &runInBlocks<Quorvane::ChoreProcessor::State>, &runPlain<PlainChore>, 1e-6 };
 const Kernel phased { "PHASED", &runInBlocks<Quorvane::PhasedProcessor::State>, &runPlain<PlainPhased>, 1e-6 };
 // The shifter's window and delay glides come four at a time from their closed form.
@@ -452,7 +452,7 @@ const Kernel pingPong { "PING-PONG", &runInBlocks<Quorvane::PingPongProcessor::S
 const Kernel drilla { "DRILLA", &runInBlocks<Quorvane::DrillaProcessor::State>, &runPlain<PlainDrilla>, 2e-9 };
 // The only difference allowed is the oscillator's fraction taken by a multiplication.
 const Kernel verb { "VERB", &runInBlocks<Quorvane::VerbProcessor::State>, &plainVerb, 1e-12 };
-const Kernel spectre { "SPECTRE", &runInBlocks<Quorvane::ResynthProcessor::State>, &plainSpectre, 1e-9, true };
+const Kernel spectre { "SPECTRE", &runInBlocks<Quorvane::SpectreProcessor::State>, &plainSpectre, 1e-9, true };
 const Kernel vowel { "VOWEL", &runInBlocks<Quorvane::VowelProcessor::State>, &plainVowel, 1e-12 };
 // A fused multiply-add in the phase step now and then moves the 32-bit table phase by one step:
 // about 1.5e-9 at full scale.

@@ -21,7 +21,7 @@ TEST(Delay, SizeIsNextPowerOfTwoWithMinimumTwo)
     for (const auto& [request, size] : cases)
     {
         Delay d;
-        d.reset("m_delay", request);
+        d.reset(request);
         ASSERT_TRUE(d.isValid());
         EXPECT_EQ(d.size, size) << request;
         EXPECT_EQ(d.wrapMask, size - 1);
@@ -34,7 +34,7 @@ TEST(Delay, HugeRequestIsCappedWithoutWritingToTheHostsStreams)
     Delay d;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    d.reset("m_huge", 40000000);
+    d.reset(40000000);
     std::fflush(stdout);
     std::fflush(stderr);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
@@ -55,7 +55,7 @@ void fill(Delay& d, int n)
 TEST(Delay, ReadsReachBackAsDefined)
 {
     Delay d;
-    d.reset("m", 64);
+    d.reset(64);
     fill(d, 40); // last written value is 40, "k samples earlier" is 40 - k + 1
 
     struct Case { const char* what; double got; double expected; };
@@ -77,7 +77,7 @@ TEST(Delay, ReadsReachBackAsDefined)
 TEST(Delay, ReadStepOfLineLengthReadsThatFarBack)
 {
     Delay d;
-    d.reset("m_277", 277);
+    d.reset(277);
     fill(d, 600);
     EXPECT_DOUBLE_EQ(d.readStep(277.0), 600.0 - 277.0 + 1.0);
 }
@@ -87,7 +87,7 @@ TEST(Delay, FirstSampleAfterResetReadsWithShorterBounds)
     // Heads are equal right after a reset, so the lower bounds are 0 (linear, step) and 1 (cubic):
     // in the first sample a zero-delay read sees the slot about to be written.
     Delay d;
-    d.reset("m", 16);
+    d.reset(16);
     d.memory[0] = 7.0;
     EXPECT_DOUBLE_EQ(d.readLinear(0.0), 7.0);
     EXPECT_DOUBLE_EQ(d.readStep(0.0), 7.0);
@@ -99,10 +99,10 @@ TEST(Delay, FirstSampleAfterResetReadsWithShorterBounds)
 TEST(Delay, SecondResetZeroesWithoutReallocating)
 {
     Delay d;
-    d.reset("m", 100);
+    d.reset(100);
     double* memory = d.memory;
     fill(d, 90);
-    d.reset("m", 100000); // the size never changes after the first reset
+    d.reset(100000); // the size never changes after the first reset
     EXPECT_EQ(d.memory, memory);
     EXPECT_EQ(d.size, 128);
     EXPECT_EQ(d.reader, 0);
@@ -122,11 +122,11 @@ TEST(Delay, MemoryBecomesResidentOnlyWhereWrittenAndResetReleasesIt)
     };
 
     Delay d;
-    d.reset("m", 1 << 20); // 8 MB
+    d.reset(1 << 20); // 8 MB
     EXPECT_EQ(residentPages(d), 0);
     fill(d, 1 << 20);
     EXPECT_GT(residentPages(d), 1000);
-    d.reset("m", 1 << 20);
+    d.reset(1 << 20);
     EXPECT_EQ(residentPages(d), 0);
     EXPECT_EQ(d.readStep(1), 0.0);
 }

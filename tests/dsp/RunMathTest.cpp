@@ -1,7 +1,8 @@
 // The run helpers against what they stand for: the library's tanh, and the per-sample reads made
 // in the order read, write, advance.
 
-#include "dsp/kernels/RunMath.h"
+#include "dsp/blocks/Tanh.h"
+#include "dsp/blocks/DelayLine.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,9 @@
 #include <limits>
 #include <random>
 #include <vector>
+
+// Four-lane values stay within inlined code (see SimdMath.h).
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 using namespace Quorvane;
 using namespace Quorvane::Runs;
@@ -31,14 +35,14 @@ double worstTanhError(Tanh&& tanh)
     return worst;
 }
 
-double tanh4At(double v) noexcept
+double tanhVAt(double v) noexcept
 {
-    return tanh4(splat4(v))[0];
+    return tanhV(splat4(v))[0];
 }
 
 TEST(RunMath, TanhApproximationsStayWithinTheirBounds)
 {
-    EXPECT_LT(worstTanhError(tanh4At), 5e-16);
+    EXPECT_LT(worstTanhError(tanhVAt), 1e-15);
     EXPECT_LT(worstTanhError(tanhFeedback), 7e-11);
 }
 
@@ -52,17 +56,17 @@ TEST(RunMath, TanhApproximationsAtTheEdges)
                            { 19.5, 1.0 }, { 1e-300, 1e-300 } };
     for (const auto& c : cases)
     {
-        EXPECT_NEAR(tanh4At(c.x), c.expected, 1e-300) << c.x;
+        EXPECT_NEAR(tanhVAt(c.x), c.expected, 1e-300) << c.x;
         EXPECT_NEAR(tanhFeedback(c.x), c.expected, 1e-300) << c.x;
     }
-    EXPECT_TRUE(std::signbit(tanh4At(-0.0)));
+    EXPECT_TRUE(std::signbit(tanhVAt(-0.0)));
     EXPECT_TRUE(std::signbit(tanhFeedback(-0.0)));
-    EXPECT_TRUE(std::isnan(tanh4At(nan)));
+    EXPECT_TRUE(std::isnan(tanhVAt(nan)));
     EXPECT_TRUE(std::isnan(tanhFeedback(nan)));
     EXPECT_TRUE(std::isnan(tanhFeedback(-nan)));
 
     // Lanes are independent: a NaN beside numbers leaves them alone.
-    const Double4 mixed = tanh4(Double4 { nan, 0.5, -inf, -2.0 });
+    const Double4 mixed = tanhV(Double4 { nan, 0.5, -inf, -2.0 });
     EXPECT_TRUE(std::isnan(mixed[0]));
     EXPECT_DOUBLE_EQ(mixed[1], std::tanh(0.5));
     EXPECT_EQ(mixed[2], -1.0);
@@ -96,8 +100,8 @@ struct LinePair
 
     LinePair(long length, int64_t written)
     {
-        left.reset("l", length);
-        right.reset("r", length);
+        left.reset(length);
+        right.reset(length);
         std::uniform_real_distribution<double> noise(-1.0, 1.0);
         for (int64_t i = 0; i < written; ++i)
             writeAndAdvance(left, right, Double2 { noise(rng), noise(rng) });

@@ -3,7 +3,8 @@
 // could tell apart, including at the awkward inputs (tiny, near zeros of sin, huge, non-finite).
 
 #include "dsp/KernelRuntime.h"
-#include "dsp/SimdMath.h"
+#include "dsp/blocks/SimdMath.h"
+#include "dsp/blocks/Tanh.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "dsp/kernels/Resynth.h"
+#include "dsp/kernels/Spectre.h"
 #include "dsp/EffectProcessors.h"
 #include "helpers/KernelDriver.h"
 #include "helpers/TestSupport.h"
@@ -23,7 +23,7 @@ TEST(Spectre, FundamentalAndBandwidthFollowX)
     const double rate = 48000.0;
     for (const auto& c : { Case { 0.0, 65.406, 99.0 }, Case { 1.0, 246.94, 10.0 } })
     {
-        Quorvane::Resynth::State spectre;
+        Quorvane::Spectre::State spectre;
         resetKernel(spectre, rate);
         runKernel(spectre, KernelSignals(48000, c.x, 0.5));
         const double omega = twoPi / rate;
@@ -41,7 +41,7 @@ TEST(Spectre, LongestTapReachesThreeSecondsBackAtYOne)
 {
     // Y = 1: a 400 ms base delay; the eighth tap reads 3.2 s back, 141120 samples at 44.1 kHz.
     const double rate = 44100.0;
-    Quorvane::Resynth::State spectre;
+    Quorvane::Spectre::State spectre;
     resetKernel(spectre, rate);
     runKernel(spectre, KernelSignals(44100, 0.0, 1.0));
     ASSERT_NEAR(spectre.baseDelay, 17640.0, 1e-6);
@@ -65,7 +65,7 @@ TEST(Spectre, LongestTapReachesThreeSecondsBackAtYOne)
 
 TEST(Spectre, MonoSumToIdenticalOutputsAndSilenceAfterRingingOut)
 {
-    Quorvane::ResynthProcessor a, b;
+    Quorvane::SpectreProcessor a, b;
     a.reset(48000.0, 512);
     b.reset(48000.0, 512);
     auto left = makeNoise(48000, 0.5f, 2);

@@ -1,5 +1,5 @@
-#include "dsp/StereoPair.h"
-#include "dsp/kernels/TwoHeadShifter.h"
+#include "dsp/blocks/StereoPair.h"
+#include "dsp/blocks/TwoHeadShifter.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +16,8 @@ TEST(StereoPair, PairedReadsEqualSingleReads)
     // Two lines moving together, checked from the very first sample (shorter bounds) on, at
     // delays below the bounds, between samples, whole, and beyond the line.
     Delay left, right;
-    left.reset("l", 100);
-    right.reset("r", 100);
+    left.reset(100);
+    right.reset(100);
     const double delays[] = { 0.0, 0.5, 1.0, 1.7, 2.0, 2.25, 10.0, 57.3, 100.0, 1e9 };
     std::mt19937_64 rng(5);
     std::uniform_real_distribution<double> noise(-1.0, 1.0);
@@ -40,8 +40,8 @@ TEST(StereoPair, ReadsAheadSeeWhatTheLaterReadsSee)
     // A chunk of 8 samples at delays of at least 8 + 3: reads made before the chunk equal the
     // reads made in turn, and readsPrecedeChunk says so; one delay shorter and it does not.
     Delay left, right;
-    left.reset("l", 1000);
-    right.reset("r", 1000);
+    left.reset(1000);
+    right.reset(1000);
     std::mt19937_64 rng(9);
     std::uniform_real_distribution<double> noise(-1.0, 1.0);
     for (int i = 0; i < 1500; ++i)

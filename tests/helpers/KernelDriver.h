@@ -38,10 +38,9 @@ struct KernelOutput
 
 /** Sets the rate as the processor's reset does and resets the kernel. */
 template <class State>
-void resetKernel(State& state, double sampleRate, int blockSize = 512)
+void resetKernel(State& state, double sampleRate, int /*blockSize*/ = 512)
 {
-    state.sampleRate = state.sr = sampleRate;
-    state.vectorSize = state.vs = blockSize;
+    state.sampleRate = sampleRate;
     state.errorCode = 0;
     state.reset();
 }
@@ -59,7 +58,6 @@ KernelOutput runKernel(State& state, const KernelSignals& in, const std::vector<
         const double* inputs[4] = { in.l.data() + start, in.r.data() + start, in.x.data() + start,
                                     in.y.data() + start };
         double* outputs[2] = { out.l.data() + start, out.r.data() + start };
-        state.vs = state.vectorSize = n;
         state.process(inputs, outputs, n);
         start += n;
     }

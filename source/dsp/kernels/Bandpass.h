@@ -1,19 +1,14 @@
 #pragma once
 
-#include "dsp/kernels/FilterCore.h"
+#include "dsp/HotLoop.h"
+#include "dsp/blocks/FilterCore.h"
 
-namespace Quorvane
+namespace Quorvane::Bandpass
 {
 
-namespace Bandpass
-{
-    /** BPF: the band-pass tap of one resonant core per channel. */
-    using State = FilterCore::PlainState<FilterCore::Tap::bandpass>;
-} // namespace Bandpass
+/** BPF: the band-pass tap of one resonant core per channel. */
+using State = FilterCore::PlainState<FilterCore::Tap::bandpass>;
 
-template <>
-void FilterCore::PlainState<FilterCore::Tap::bandpass>::process(const double* const*, double* const*, int) noexcept;
+} // namespace Quorvane::Bandpass
 
-extern template struct FilterCore::PlainState<FilterCore::Tap::bandpass>;
-
-} // namespace Quorvane
+QUORVANE_KERNEL_INSTANCE(Quorvane::FilterCore::PlainState<Quorvane::FilterCore::Tap::bandpass>);

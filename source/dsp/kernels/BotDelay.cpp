@@ -3,12 +3,17 @@
 
 #include "dsp/HotLoop.h"
 
-#include "dsp/StereoPair.h"
-#include "dsp/kernels/RunMath.h"
+#include "dsp/blocks/StereoPair.h"
+#include "dsp/blocks/Tanh.h"
+#include "dsp/blocks/Glide.h"
+#include "dsp/blocks/DelayLine.h"
 
 #include <algorithm>
 
 #include <limits>
+
+// Four-lane values stay within inlined code (see SimdMath.h).
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace Quorvane::BotDelay
 {
@@ -17,23 +22,32 @@ void State::reset()
 {
     delayTime = 0.0;
     shifter.reset();
-    inverseRate = safeDivide(1.0, sr); // a zero rate must not reach the phase maths as infinity
-    leftEchoLine.reset("m_delay_4", 400000);
-    rightEchoLine.reset("m_delay_3", 400000);
-    leftShifterLine.reset("m_delay_2", 200000);
-    rightShifterLine.reset("m_delay_1", 200000);
+    inverseRate = safeDivide(1.0, sampleRate); // a zero rate must not reach the phase maths as infinity
+    leftEchoLine.reset(400000);
+    rightEchoLine.reset(400000);
+    leftShifterLine.reset(200000);
+    rightShifterLine.reset(200000);
 }
 
 namespace
 {
+    // The effect's targets, once: the resting test and every render path read them here.
+
+    /** The shifter's window Y sets, in milliseconds: 200 down to 60. */
     double windowMs(double y) noexcept { return curve(1.0 - y, 60.0, 200.0, 1.5); }
+
+    /** The same window in samples: the target the window glides to. */
+    double windowSamples(double windowMilliseconds, double sampleRate) noexcept
+    {
+        return windowMilliseconds * sampleRate * 0.001;
+    }
 
     using namespace Runs;
 
     // The echo comes back after at least 1/64 beat, longer than a run, so a run reads its echoes
     // first and writes their share into the shifter lines before it reads those: each shifter
     // read then sees what the per-sample order would have written before it. The head gains of
-    // a run are worked out four at a time, the tanh too (tanh4, within 4e-16 of the library's).
+    // a run are worked out four at a time, the tanh too (tanhRun, relative error below 1e-15, Tanh.h).
     // Against the plain formula the output stays within 1e-8 over 10 s of noise at the most
     // feedback, from fused multiply-adds in the smoothers and the heads and the smoothers' closed
     // form. Runs whose echo is shorter (the delay slides up from 0 after a reset) go sample by
@@ -79,13 +93,13 @@ namespace
             const double semitones = clampValue(curve(depthOf, 0.0, 24.0, 1.0), -48.0, 48.0);
             const double ms = windowMs(depthOf);
             increment = TwoHeadShifter::increment(semitones, ms, s.inverseRate);
-            windowTarget = ms * s.sr * 0.001;
+            windowTarget = windowSamples(ms, s.sampleRate);
             zeroInterval = semitones == 0.0;
         };
 
         double delays[runLength], windows[runLength], feedbacks[runLength], taps[runLength], secondTaps[runLength];
         if constexpr (! moving)
-            target = tempoDelaySamples(x[0], beatMs, s.sr);
+            target = tempoDelaySamples(x[0], beatMs, s.sampleRate);
         double echoLeft[runLength], echoRight[runLength];
         // Read four at a time up to len rounded up: what lies past len must be a number.
         double phases[runLength] {}, secondPhases[runLength] {};
@@ -115,7 +129,7 @@ namespace
                     if (x[i] != delayOf)
                     {
                         delayOf = x[i];
-                        target = tempoDelaySamples(delayOf, beatMs, s.sr);
+                        target = tempoDelaySamples(delayOf, beatMs, s.sampleRate);
                     }
                     delayTime = smooth(delayTime, target, c20);
                 }
@@ -175,10 +189,10 @@ namespace
             readLinearRunAfterWrites(shifterLeft, shifterRight, secondTaps, farLeft, farRight, len);
             for (int k = 0; k < len; k += 4)
             {
-                const Double4 g1 = TwoHeadShifter::halfSine(load4(phases + k));
-                const Double4 g2 = TwoHeadShifter::halfSine(load4(secondPhases + k));
-                store4(shifted + k, g2 * load4(farLeft + k) + g1 * load4(nearLeft + k));
-                store4(shifted + runLength + k, g2 * load4(farRight + k) + g1 * load4(nearRight + k));
+                const Double4 g1 = TwoHeadShifter::halfSine(loadV<Double4>(phases + k));
+                const Double4 g2 = TwoHeadShifter::halfSine(loadV<Double4>(secondPhases + k));
+                storeV(g2 * loadV<Double4>(farLeft + k) + g1 * loadV<Double4>(nearLeft + k), shifted + k);
+                storeV(g2 * loadV<Double4>(farRight + k) + g1 * loadV<Double4>(nearRight + k), shifted + runLength + k);
             }
             tanhRun(shifted, 2 * runLength);
 
@@ -207,21 +221,25 @@ QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* ou
 {
     const double c20 = slide(20.0);
     const double c30 = slide(30.0);
-    inverseRate = safeDivide(1.0, sr); // a zero rate must not reach the phase maths as infinity
+    inverseRate = safeDivide(1.0, sampleRate); // a zero rate must not reach the phase maths as infinity
     const double beatMs = beatLengthMs(tempo);
     const StereoBlock block(in, out, n);
     const double* x = block.x;
     const double* y = block.y;
 
-    if (! block.controlsConstant())
-        render<Controls::moving>(*this, block, c20, c30, beatMs, nullptr, nullptr);
-    else if (isSettled(delayTime, tempoDelaySamples(x[0], beatMs, sr), c20)
-             && isSettled(shifter.window, windowMs(y[0]) * sr * 0.001, c30))
-        render<Controls::resting>(*this, block, c20, c30, beatMs, nullptr, nullptr);
-    else
+    switch (pathOf(n, { x, y }, [&] {
+        return isSettled(delayTime, tempoDelaySamples(x[0], beatMs, sampleRate), c20)
+               && isSettled(shifter.window, windowSamples(windowMs(y[0]), sampleRate), c30);
+    }))
     {
-        const Glide delayGlide(c20), windowGlide(c30);
-        render<Controls::held>(*this, block, c20, c30, beatMs, &delayGlide, &windowGlide);
+        case ControlPath::moving: render<Controls::moving>(*this, block, c20, c30, beatMs, nullptr, nullptr); break;
+        case ControlPath::resting: render<Controls::resting>(*this, block, c20, c30, beatMs, nullptr, nullptr); break;
+        case ControlPath::gliding:
+        {
+            const Glide delayGlide(c20), windowGlide(c30);
+            render<Controls::held>(*this, block, c20, c30, beatMs, &delayGlide, &windowGlide);
+            break;
+        }
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/KernelRuntime.h"
-#include "dsp/kernels/TwoHeadShifter.h"
+#include "dsp/blocks/TwoHeadShifter.h"
 
 namespace Quorvane::BotDelay
 {
@@ -22,15 +22,8 @@ struct State : KernelState
     TwoHeadShifter shifter; // window smoothed over 30 ms
     double inverseRate = 1.0 / 44100.0;
 
-    template <class F>
-    void forEachLine(F&& f) noexcept
-    {
-        f(leftEchoLine);
-        f(rightEchoLine);
-        f(leftShifterLine);
-        f(rightShifterLine);
-    }
-    bool hasMemory() const noexcept { return allLinesValid(*this); }
+    /** The delay lines, for the frame to check and make resident. */
+    std::array<Delay*, 4> lines() noexcept { return { &leftEchoLine, &rightEchoLine, &leftShifterLine, &rightShifterLine }; }
 
     void reset();
     void process(const double* const* in, double* const* out, int n);

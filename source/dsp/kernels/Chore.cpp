@@ -3,12 +3,17 @@
 
 #include "dsp/HotLoop.h"
 
-#include "dsp/StereoPair.h"
-#include "dsp/kernels/RunMath.h"
+#include "dsp/blocks/StereoPair.h"
+#include "dsp/blocks/Tanh.h"
+#include "dsp/blocks/DelayLine.h"
+#include "dsp/blocks/Glide.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+
+// Four-lane values stay within inlined code (see SimdMath.h).
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace Quorvane::Chore
 {
@@ -17,10 +22,10 @@ void State::reset()
 {
     feedback = 0.0;
     phase = 0.0;
-    inverseRate = safeDivide(1.0, sr); // a zero rate must not reach the phase maths as infinity
+    inverseRate = safeDivide(1.0, sampleRate); // a zero rate must not reach the phase maths as infinity
     rightFeedback = leftFeedback = 0.0;
-    rightLine.reset("m_delay_3", 200000);
-    leftLine.reset("m_delay_4", 200000);
+    rightLine.reset(200000);
+    leftLine.reset(200000);
 }
 
 namespace
@@ -37,8 +42,11 @@ namespace
         return 0.001 + (8.0 - 0.001) * p;
     }
 
+    /** The feedback gain Y sets: 0 to 0.98 (before the echo's 0.2). */
+    double feedbackTarget(double y) noexcept { return curve(y, 0.0, 0.98, 1.0); }
+
     // The delay never drops below 11 ms, longer than a run at any usual rate: a run reads its
-    // echoes first, takes their tanh four at a time (tanh4, within 4e-16 of the library's), and
+    // echoes first, takes their tanh four at a time (tanhRun, relative error below 1e-15, Tanh.h), and
     // only the one-pole feedback is left per sample. Against the plain formula the output stays
     // within 1e-10 over 10 s of noise at the most feedback, mostly from fused multiply-adds.
     // With resting set, Y is constant over the block and the feedback gain sits on its fixed
@@ -49,7 +57,7 @@ namespace
     {
         const double* x = b.x;
         const double* y = b.y;
-        const double msToSamples = s.sr * 0.001;
+        const double msToSamples = s.sampleRate * 0.001;
 
         // Histories live in registers during the block: the line writes could alias them.
         double gain = s.feedback;
@@ -78,7 +86,7 @@ namespace
             {
                 const int i = start + k;
                 if constexpr (! resting)
-                    gain = smooth(gain, curve(y[i], 0.0, 0.98, 1.0), c);
+                    gain = smooth(gain, feedbackTarget(y[i]), c);
                 gains[k] = 0.2 * gain;
 
                 if (x[i] != rateOf)
@@ -155,10 +163,11 @@ namespace
 QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* out, int n)
 {
     const double c = slide(30.0);
-    inverseRate = safeDivide(1.0, sr); // a zero rate must not reach the phase maths as infinity
+    inverseRate = safeDivide(1.0, sampleRate); // a zero rate must not reach the phase maths as infinity
     const StereoBlock block(in, out, n);
 
-    if (n > 0 && isConstant(block.y, n) && smooth(feedback, curve(block.y[0], 0.0, 0.98, 1.0), c) == feedback)
+    // X only sets the LFO's rate, which moves either way.
+    if (pathOf(n, { block.y }, [&] { return isSettled(feedback, feedbackTarget(block.y[0]), c); }) == ControlPath::resting)
         render<true>(*this, block, c);
     else
         render<false>(*this, block, c);

@@ -3,11 +3,15 @@
 
 #include "dsp/HotLoop.h"
 
-#include "dsp/StereoPair.h"
-#include "dsp/kernels/RunMath.h"
+#include "dsp/blocks/StereoPair.h"
+#include "dsp/blocks/Glide.h"
+#include "dsp/blocks/DelayLine.h"
 
 #include <algorithm>
 #include <limits>
+
+// Four-lane values stay within inlined code (see SimdMath.h).
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace Quorvane::Drilla
 {
@@ -18,8 +22,8 @@ void State::reset()
     sampleCount = 0.0;
     chunkIndex = 0.0;
     restart = 0.0;
-    leftLine.reset("m_delay_2", 800000);
-    rightLine.reset("m_delay_3", 800000);
+    leftLine.reset(800000);
+    rightLine.reset(800000);
 }
 
 namespace
@@ -35,17 +39,24 @@ namespace
     constexpr int runLength = Drilla::State::Glide::length;
 
     // Resting: X and Y are constant over the block and the mix sits on its fixed point. Gliding: Y
-    // is held over the block and the mix glides towards it in closed form (Runs::HeldGlide), a run
+    // is held over the block and the mix glides towards it in closed form (HeldGlide), a run
     // at a time instead of a step per sample in the chunk logic's chain, as after every reset.
     // Moving: Y changes within the block and the mix steps per sample.
-    enum class Mix { resting, gliding, moving };
-
-    template <Mix mode>
-    [[gnu::always_inline]] inline void render(State& s, const StereoBlock& b, double c, double beatMs)
+    template <ControlPath path>
+    struct Render
     {
-        constexpr bool resting = mode == Mix::resting;
-        const double* x = b.x;
-        const double* y = b.y;
+        static constexpr bool resting = path == ControlPath::resting;
+        static constexpr bool moving = path == ControlPath::moving;
+
+        Render(State& state, const StereoBlock& block, double coefficient, double beat) noexcept
+            : s(state), b(block), c(coefficient), beatMs(beat)
+        {
+        }
+
+        State& s;
+        const StereoBlock& b;
+        const double c;
+        const double beatMs;
 
         double mix = s.mix, count = s.sampleCount, index = s.chunkIndex;
         bool restart = s.restart != 0.0;
@@ -55,26 +66,40 @@ namespace
         double chunk = 0.0, repeats = 0.0;
 
         double delays[runLength], mixes[runLength];
-        for (int start = 0; start < b.n; start += runLength)
-        {
-            const int m = std::min(runLength, b.n - start);
-            if constexpr (mode == Mix::gliding)
-                s.glide.run(mix, y[0], mixes, m);
 
-            // The chunk logic, sample by sample: the replay delay of each sample. Between
-            // boundaries the count only steps by one and the index stays: those samples skip
-            // the rest of the logic.
+        [[gnu::always_inline]] void run()
+        {
+            for (int start = 0; start < b.n; start += runLength)
+            {
+                const int m = std::min(runLength, b.n - start);
+                if constexpr (path == ControlPath::gliding)
+                    s.glide.run(mix, b.y[0], mixes, m);
+                if (chunkLogic(start, m))
+                    spans(start, m);
+                else
+                    sampleBySample(start, m);
+            }
+            s.mix = mix;
+            s.sampleCount = count;
+            s.chunkIndex = index;
+            s.restart = restart ? 1.0 : 0.0;
+        }
+
+        /** The chunk logic, sample by sample: the replay delay of each sample of the run. Between
+            boundaries the count only steps by one and the index stays: those samples skip the
+            rest of the logic. Returns whether the run's reads can all come before its writes. */
+        [[gnu::always_inline]] bool chunkLogic(int start, int m)
+        {
+            const double* x = b.x + start;
             bool runs = s.leftLine.reader != s.leftLine.writer; // a line read before its first write clamps to 0
             for (int i = 0; i < m; ++i)
             {
-                if (! restart && ! (repeats > 0.0 && repeats <= index) && flushDenormal(index) == index
-                    && x[start + i] == chunkOf)
+                if (! restart && ! (repeats > 0.0 && repeats <= index) && flushDenormal(index) == index && x[i] == chunkOf)
                 {
                     const double d = (double) (int64_t) index * chunk;
-                    while (i < m && count + 1.0 < chunk && (resting || x[start + i] == chunkOf))
+                    while (i < m && count + 1.0 < chunk && (resting || x[i] == chunkOf))
                     {
-                        if constexpr (mode == Mix::moving)
-                            mixes[i] = mix = smooth(mix, y[start + i], c);
+                        stepMix(start, i);
                         count += 1.0; // the count is at least 0: no flush
                         delays[i++] = d;
                     }
@@ -82,63 +107,76 @@ namespace
                     if (i == m)
                         break;
                 }
-                if constexpr (mode == Mix::moving)
-                    mixes[i] = mix = smooth(mix, y[start + i], c);
+                stepMix(start, i);
+                delays[i] = boundary(x[i]);
+                runs = runs && (delays[i] <= 1.0 || delays[i] > m);
+            }
+            return runs;
+        }
 
-                if (x[start + i] != chunkOf)
-                {
-                    chunkOf = x[start + i];
-                    chunk = s.sr * 0.001 * chunkLengthMs(roundHalfAway(curve(chunkOf, 1.0, 7.0, 1.0)), beatMs);
-                    repeats = curve(1.0 - chunkOf, 4.0, 16.0, 1.0);
-                }
+        [[gnu::always_inline]] void stepMix(int start, int i)
+        {
+            if constexpr (moving)
+                mixes[i] = mix = smooth(mix, b.y[start + i], c);
+        }
 
-                double trigger = 0.0;
-                if (restart)
-                {
-                    count = 0.0;
-                }
-                else
-                {
-                    count = flushDenormal(count + 1.0);
-                    if (chunk > 0.0 && chunk <= count)
-                    {
-                        count -= chunk * std::trunc(count / chunk);
-                        trigger = 1.0;
-                    }
-                }
-
-                index = flushDenormal(index + trigger);
-                if (repeats > 0.0 && repeats <= index)
-                    index -= repeats * std::trunc(index / repeats);
-
-                // The index is small and never negative: a conversion truncates it more cheaply
-                // than std::trunc.
-                const double d = (double) (int64_t) index * chunk;
-                delays[i] = d;
-                runs = runs && (d <= 1.0 || d > m);
-
-                // The count never goes below 0, so trunc(count) > chunk needs count > chunk first;
-                // with a chunk above 0 the count is always below it here.
-                restart = chunk < count && chunk < std::trunc(count);
+        /** One sample's full chunk logic, at a chunk boundary or after an X change: its delay. */
+        [[gnu::always_inline]] double boundary(double xNow)
+        {
+            if (xNow != chunkOf)
+            {
+                chunkOf = xNow;
+                chunk = s.sampleRate * 0.001 * chunkLengthMs(roundHalfAway(curve(chunkOf, 1.0, 7.0, 1.0)), beatMs);
+                repeats = curve(1.0 - chunkOf, 4.0, 16.0, 1.0);
             }
 
+            double trigger = 0.0;
+            if (restart)
+                count = 0.0;
+            else
+            {
+                count = flushDenormal(count + 1.0);
+                if (chunk > 0.0 && chunk <= count)
+                {
+                    count -= chunk * std::trunc(count / chunk);
+                    trigger = 1.0;
+                }
+            }
+
+            index = flushDenormal(index + trigger);
+            if (repeats > 0.0 && repeats <= index)
+                index -= repeats * std::trunc(index / repeats);
+
+            // The count never goes below 0, so trunc(count) > chunk needs count > chunk first;
+            // with a chunk above 0 the count is always below it here.
+            restart = chunk < count && chunk < std::trunc(count);
+
+            // The index is small and never negative: a conversion truncates it more cheaply than
+            // std::trunc.
+            return (double) (int64_t) index * chunk;
+        }
+
+        [[gnu::always_inline]] double mixAt(int i) const noexcept { return resting ? mix : mixes[i]; }
+
+        /** A replay that reaches into the run: each read after the last write. */
+        [[gnu::always_inline]] void sampleBySample(int start, int m)
+        {
+            for (int i = 0; i < m; ++i)
+            {
+                const Double2 input = b.input(start + i);
+                const Double2 replay = readLinear(s.leftLine, s.rightLine, delays[i]);
+                writeAndAdvance(s.leftLine, s.rightLine, input);
+                b.output(start + i, input + (replay - input) * splat(mixAt(i)));
+            }
+        }
+
+        /** Spans of one delay: what readLinear returns once the run's first i inputs are written. */
+        [[gnu::always_inline]] void spans(int start, int m)
+        {
             const double* inL = b.left + start;
             const double* inR = b.right + start;
             double* outL = b.outLeft + start;
             double* outR = b.outRight + start;
-            if (! runs)
-            {
-                for (int i = 0; i < m; ++i)
-                {
-                    const Double2 input = b.input(start + i);
-                    const Double2 replay = readLinear(s.leftLine, s.rightLine, delays[i]);
-                    writeAndAdvance(s.leftLine, s.rightLine, input);
-                    b.output(start + i, input + (replay - input) * splat(resting ? mix : mixes[i]));
-                }
-                continue;
-            }
-
-            // Spans of one delay: what readLinear returns once the run's first i inputs are written.
             const DelayHead& left = s.leftLine;
             const DelayHead& right = s.rightLine;
             for (int i = 0; i < m;)
@@ -149,66 +187,38 @@ namespace
 
                 if (delays[i] > 1.0)
                 {
-                    // Every read precedes the run: as readLinearRun, the weight once for the span.
-                    const double d = delays[i] > (double) left.maxDelay ? (double) left.maxDelay : delays[i];
-                    const double r = (double) (left.size + ((left.reader + i) & left.wrapMask)) - d;
-                    const auto j = (int64_t) r;
-                    const double a = r - (double) j;
-                    const int64_t first = j & left.wrapMask;
+                    // Every read precedes the run: the weight once for the span.
                     const int len = end - i;
-                    if (first + len < left.size)
-                    {
-                        const double* pl = left.memory + first;
-                        const double* pr = right.memory + first;
-                        if constexpr (resting)
-                        {
-                            for (int k = 0; k < len; ++k)
-                                outL[i + k] = inL[i + k] + (pl[k] + a * (pl[k + 1] - pl[k]) - inL[i + k]) * mix;
-                            for (int k = 0; k < len; ++k)
-                                outR[i + k] = inR[i + k] + (pr[k] + a * (pr[k + 1] - pr[k]) - inR[i + k]) * mix;
-                        }
-                        else
-                        {
-                            const double* w = mixes + i;
-                            for (int k = 0; k < len; ++k)
-                                outL[i + k] = inL[i + k] + (pl[k] + a * (pl[k + 1] - pl[k]) - inL[i + k]) * w[k];
-                            for (int k = 0; k < len; ++k)
-                                outR[i + k] = inR[i + k] + (pr[k] + a * (pr[k + 1] - pr[k]) - inR[i + k]) * w[k];
-                        }
-                    }
-                    else
-                        for (int k = 0; k < len; ++k)
-                        {
-                            const int64_t j0 = (j + k) & left.wrapMask, j1 = (j + k + 1) & left.wrapMask;
-                            const Double2 x0 { left.memory[j0], right.memory[j0] };
-                            const Double2 x1 { left.memory[j1], right.memory[j1] };
-                            const Double2 input { inL[i + k], inR[i + k] };
-                            const Double2 replay = x0 + splat(a) * (x1 - x0);
-                            storePair(input + (replay - input) * splat(resting ? mix : mixes[i + k]), outL, outR, i + k);
-                        }
+                    double replayL[runLength], replayR[runLength];
+                    readLinearRun(left, right, delays[i], replayL, replayR, len, i);
+                    for (int k = 0; k < len; ++k)
+                        outL[i + k] = inL[i + k] + (replayL[k] - inL[i + k]) * mixAt(i + k);
+                    for (int k = 0; k < len; ++k)
+                        outR[i + k] = inR[i + k] + (replayR[k] - inR[i + k]) * mixAt(i + k);
                 }
                 else
                     // One sample back: the previous input, weighted 0 against the one not yet written.
                     for (int k = i; k < end; ++k)
                     {
-                        const int64_t back = (left.reader + k - 1) & left.wrapMask, ahead = (left.reader + k) & left.wrapMask;
+                        const int64_t back = left.reader + k - 1, ahead = left.reader + k;
                         const Double2 x0 = k > 0 ? Double2 { inL[k - 1], inR[k - 1] }
-                                                 : Double2 { left.memory[back], right.memory[back] };
-                        const Double2 x1 { left.memory[ahead], right.memory[ahead] };
+                                                 : Double2 { left.at(back), right.at(back) };
+                        const Double2 x1 { left.at(ahead), right.at(ahead) };
                         const Double2 input { inL[k], inR[k] };
                         const Double2 replay = x0 + splat(0.0) * (x1 - x0);
-                        storePair(input + (replay - input) * splat(resting ? mix : mixes[k]), outL, outR, k);
+                        storePair(input + (replay - input) * splat(mixAt(k)), outL, outR, k);
                     }
                 i = end;
             }
             s.leftLine.writeRun(inL, m);
             s.rightLine.writeRun(inR, m);
         }
+    };
 
-        s.mix = mix;
-        s.sampleCount = count;
-        s.chunkIndex = index;
-        s.restart = restart ? 1.0 : 0.0;
+    template <ControlPath path>
+    [[gnu::always_inline]] inline void render(State& s, const StereoBlock& b, double c, double beatMs)
+    {
+        Render<path>(s, b, c, beatMs).run();
     }
 } // namespace
 
@@ -219,15 +229,16 @@ QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* ou
     const StereoBlock block(in, out, n);
     const double* y = block.y;
 
-    if (block.controlsConstant() && smooth(mix, y[0], c) == mix)
-        render<Mix::resting>(*this, block, c, beatMs);
-    else if (n > 0 && isConstant(y, n))
+    // Only Y is smoothed: X held as well decides only whether the block rests.
+    switch (pathOf(n, { y }, [&] { return isConstant(block.x, n) && isSettled(mix, y[0], c); }))
     {
-        glide.prepare(c);
-        render<Mix::gliding>(*this, block, c, beatMs);
+        case ControlPath::resting: render<ControlPath::resting>(*this, block, c, beatMs); break;
+        case ControlPath::gliding:
+            glide.prepare(c);
+            render<ControlPath::gliding>(*this, block, c, beatMs);
+            break;
+        case ControlPath::moving: render<ControlPath::moving>(*this, block, c, beatMs); break;
     }
-    else
-        render<Mix::moving>(*this, block, c, beatMs);
 }
 
 } // namespace Quorvane::Drilla

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/KernelRuntime.h"
-#include "dsp/kernels/RunMath.h"
+#include "dsp/blocks/Glide.h"
 
 namespace Quorvane::Drilla
 {
@@ -20,16 +20,11 @@ struct State : KernelState
     double restart = 0.0;     // 1 when the count restarts at the next sample
     Delay leftLine;
     Delay rightLine;
-    using Glide = Runs::HeldGlide<64>;
+    using Glide = HeldGlide<64>;
     Glide glide; // the mix's glide towards a held Y
 
-    template <class F>
-    void forEachLine(F&& f) noexcept
-    {
-        f(leftLine);
-        f(rightLine);
-    }
-    bool hasMemory() const noexcept { return allLinesValid(*this); }
+    /** The delay lines, for the frame to check and make resident. */
+    std::array<Delay*, 2> lines() noexcept { return { &leftLine, &rightLine }; }
 
     void reset();
     void process(const double* const* in, double* const* out, int n);

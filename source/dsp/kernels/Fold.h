@@ -1,28 +1,23 @@
 #pragma once
 
-#include "dsp/kernels/Waveshaper.h"
+#include "dsp/HotLoop.h"
+#include "dsp/blocks/Waveshaper.h"
 
-namespace Quorvane
+namespace Quorvane::Fold
 {
 
-namespace Fold
+/** FOLD: a sine of the mono sum driven 1 to 40 times by X, so loud input folds back on
+    itself; blended in by Y. */
+struct Design
 {
-    /** FOLD: a sine of the mono sum driven 1 to 40 times by X, so loud input folds back on
-        itself; blended in by Y. */
-    struct Design
-    {
-        static constexpr double mixMs = 60.0;
-        static constexpr double driveMs = 120.0;
-        static double driveTarget(double x) noexcept { return curve(x, 1.0, 40.0, 2.0); }
-        static Double2 shape(Double2 v) noexcept { return sinPair(v); }
-    };
+    static constexpr double mixMs = 60.0;
+    static constexpr double driveMs = 120.0;
+    static double driveTarget(double x) noexcept { return curve(x, 1.0, 40.0, 2.0); }
+    static Double2 shape(Double2 v) noexcept { return sinPair(v); }
+};
 
-    using State = Waveshaper::ShaperState<Design>;
-} // namespace Fold
+using State = Waveshaper::ShaperState<Design>;
 
-template <>
-void Waveshaper::ShaperState<Fold::Design>::process(const double* const*, double* const*, int) noexcept;
+} // namespace Quorvane::Fold
 
-extern template struct Waveshaper::ShaperState<Fold::Design>;
-
-} // namespace Quorvane
+QUORVANE_KERNEL_INSTANCE(Quorvane::Waveshaper::ShaperState<Quorvane::Fold::Design>);

@@ -1,19 +1,14 @@
 #pragma once
 
-#include "dsp/kernels/FilterCore.h"
+#include "dsp/HotLoop.h"
+#include "dsp/blocks/FilterCore.h"
 
-namespace Quorvane
+namespace Quorvane::Highpass
 {
 
-namespace Highpass
-{
-    /** HPF: the high-pass tap of one resonant core per channel. */
-    using State = FilterCore::PlainState<FilterCore::Tap::highpass>;
-} // namespace Highpass
+/** HPF: the high-pass tap of one resonant core per channel. */
+using State = FilterCore::PlainState<FilterCore::Tap::highpass>;
 
-template <>
-void FilterCore::PlainState<FilterCore::Tap::highpass>::process(const double* const*, double* const*, int) noexcept;
+} // namespace Quorvane::Highpass
 
-extern template struct FilterCore::PlainState<FilterCore::Tap::highpass>;
-
-} // namespace Quorvane
+QUORVANE_KERNEL_INSTANCE(Quorvane::FilterCore::PlainState<Quorvane::FilterCore::Tap::highpass>);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/KernelRuntime.h"
-#include "dsp/SimdMath.h"
+#include "dsp/blocks/SimdMath.h"
 
 #include <limits>
 

@@ -1,19 +1,14 @@
 #pragma once
 
-#include "dsp/kernels/FilterCore.h"
+#include "dsp/HotLoop.h"
+#include "dsp/blocks/FilterCore.h"
 
-namespace Quorvane
+namespace Quorvane::Lowpass
 {
 
-namespace Lowpass
-{
-    /** LPF: the low-pass tap of one resonant core per channel. */
-    using State = FilterCore::PlainState<FilterCore::Tap::lowpass>;
-} // namespace Lowpass
+/** LPF: the low-pass tap of one resonant core per channel. */
+using State = FilterCore::PlainState<FilterCore::Tap::lowpass>;
 
-template <>
-void FilterCore::PlainState<FilterCore::Tap::lowpass>::process(const double* const*, double* const*, int) noexcept;
+} // namespace Quorvane::Lowpass
 
-extern template struct FilterCore::PlainState<FilterCore::Tap::lowpass>;
-
-} // namespace Quorvane
+QUORVANE_KERNEL_INSTANCE(Quorvane::FilterCore::PlainState<Quorvane::FilterCore::Tap::lowpass>);

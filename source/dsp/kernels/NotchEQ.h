@@ -1,38 +1,33 @@
 #pragma once
 
-#include "dsp/kernels/PeakingSection.h"
+#include "dsp/HotLoop.h"
+#include "dsp/blocks/PeakingSection.h"
 
 // Four-lane values stay within inlined code (see SimdMath.h).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-namespace Quorvane
+namespace Quorvane::NotchEQ
 {
 
-namespace NotchEQ
+/** NOTCH EQ: cut -24 to 0 dB (lower Y cuts more), Q 0.9 down to 0.5 as Y rises. */
+struct Design
 {
-    /** NOTCH EQ: cut -24 to 0 dB (lower Y cuts more), Q 0.9 down to 0.5 as Y rises. */
-    struct Design
+    template <class V>
+    [[gnu::always_inline]] static PeakingSection::Targets<V> targets(V x, V y) noexcept
     {
-        template <class V>
-        [[gnu::always_inline]] static PeakingSection::Targets<V> targets(V x, V y) noexcept
-        {
-            const V cut = PeakingSection::curveSqrt(y, -24.0, 0.0);
-            const V db = selectV<V>(cut <= -24.0, V {} - 24.0, minV<V>(V {} + 24.0, cut));
-            return { PeakingSection::centreFrequency(x),
-                     PeakingSection::clampV(PeakingSection::curveSqrt(1.0 - y, 0.5, 0.9), 0.00001, 0.9999),
-                     PeakingSection::dbToGainV(db) };
-        }
-    };
+        const V cut = PeakingSection::curveSqrt(y, -24.0, 0.0);
+        const V db = selectV<V>(cut <= -24.0, V {} - 24.0, minV<V>(V {} + 24.0, cut));
+        return { PeakingSection::centreFrequency(x),
+                 PeakingSection::clampV(PeakingSection::curveSqrt(1.0 - y, 0.5, 0.9), 0.00001, 0.9999),
+                 PeakingSection::dbToGainV(db) };
+    }
+};
 
-    using State = PeakingSection::EqState<Design>;
-} // namespace NotchEQ
+using State = PeakingSection::EqState<Design>;
 
-template <>
-void PeakingSection::EqState<NotchEQ::Design>::process(const double* const*, double* const*, int) noexcept;
+} // namespace Quorvane::NotchEQ
 
-extern template struct PeakingSection::EqState<NotchEQ::Design>;
-
-} // namespace Quorvane
+QUORVANE_KERNEL_INSTANCE(Quorvane::PeakingSection::EqState<Quorvane::NotchEQ::Design>);
 
 #pragma GCC diagnostic pop

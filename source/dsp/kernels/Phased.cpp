@@ -3,12 +3,17 @@
 
 #include "dsp/HotLoop.h"
 
-#include "dsp/StereoPair.h"
-#include "dsp/kernels/RunMath.h"
+#include "dsp/blocks/StereoPair.h"
+#include "dsp/blocks/Tanh.h"
+#include "dsp/blocks/Glide.h"
+#include "dsp/blocks/DelayLine.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+
+// Four-lane values stay within inlined code (see SimdMath.h).
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace Quorvane::Phased
 {
@@ -24,7 +29,6 @@ void State::reset()
 
 namespace
 {
-    using Runs::tanhFeedbackMagnitude;
 
     double coefficientOf(double tone) noexcept { return tone <= 0.0 ? 0.88 : 0.88 + 0.1 * std::min(tone, 1.0); }
 
@@ -209,16 +213,12 @@ namespace
     // fewer values than the resting form would need, and no second pass over the run (the
     // longer wait of the sum on the last update hides behind the tanh's). The coefficients of a
     // run of samples come first, four samples at a time, from the glides in closed form
-    // (Runs::HeldGlide).
+    // (HeldGlide).
     // Built on its own (with its own per-CPU clones): inlined next to render<true>, it made the
     // compiler keep the resting loop's values in worse places.
     QUORVANE_HOT_LOOP void renderGlide(State& s, const double* const* in, double* const* out, int n)
     {
         const StereoBlock b(in, out, n);
-        using Runs::Double4;
-        using Runs::load4;
-        using Runs::splat4;
-        using Runs::store4;
         constexpr int sections = State::numSections;
         constexpr int runLength = 64;
         static_assert(runLength <= decltype(s.glide)::length, "a run's glide fits its powers");
@@ -248,24 +248,24 @@ namespace
             s.glide.run(depthAfter, depthTarget, depths, m, count);
             for (int j = 0; j < count; j += 4)
             {
-                const Double4 t = load4(tones + j);
+                const Double4 t = loadV<Double4>(tones + j);
                 // coefficientOf() and clampValue() lane by lane.
                 const Double4 a = t <= 0.0 ? splat4(0.88) : 0.88 + 0.1 * (1.0 < t ? splat4(1.0) : t);
-                store4(coefficient + j, a);
+                storeV(a, coefficient + j);
                 Double4 p = splat4(1.0);
                 const Double4 oneLess = 1.0 - a * a;
-                store4(weight[0] + j, oneLess);
+                storeV(oneLess, weight[0] + j);
                 for (int k = 1; k <= sections; ++k)
                 {
                     p = p * -a;
-                    store4(power[k] + j, p);
+                    storeV(p, power[k] + j);
                     if (k % 2 == 0 && k < sections)
-                        store4(weight[k / 2] + j, oneLess * p);
+                        storeV(oneLess * p, weight[k / 2] + j);
                 }
-                const Double4 d = load4(depths + j);
+                const Double4 d = loadV<Double4>(depths + j);
                 const Double4 e = d <= 0.0 ? splat4(0.0) : (d > 1.0 ? splat4(1.0) : d);
-                store4(depthOf + j, e);
-                store4(gainOf + j, p * e);
+                storeV(e, depthOf + j);
+                storeV(p * e, gainOf + j);
             }
             const auto at = [](const double* row, int j) { return splat(row[j]); };
             for (int j = 0; j < m; ++j)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/KernelRuntime.h"
-#include "dsp/kernels/RunMath.h"
+#include "dsp/blocks/Glide.h"
 
 namespace Quorvane::Phased
 {
@@ -21,7 +21,7 @@ struct State : KernelState
     double lastRight = 0.0;
 
     // The glides of both controls towards targets held over a block, in runs of 64 samples.
-    Runs::HeldGlide<64> glide;
+    HeldGlide<64> glide;
 
     void reset();
     void process(const double* const* in, double* const* out, int n);

@@ -3,11 +3,15 @@
 
 #include "dsp/HotLoop.h"
 
-#include "dsp/StereoPair.h"
-#include "dsp/kernels/RunMath.h"
+#include "dsp/blocks/StereoPair.h"
+#include "dsp/blocks/Glide.h"
+#include "dsp/blocks/DelayLine.h"
 
 #include <algorithm>
 #include <limits>
+
+// Four-lane values stay within inlined code (see SimdMath.h).
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace Quorvane::PingPong
 {
@@ -17,8 +21,8 @@ void State::reset()
     depth = 0.0;
     delayTime = 0.0;
     l1 = l2 = r1 = r2 = 0.0;
-    leftLine.reset("m_delay_6", 400000);
-    rightLine.reset("m_delay_5", 400000);
+    leftLine.reset(400000);
+    rightLine.reset(400000);
 }
 
 namespace
@@ -31,67 +35,6 @@ namespace
     // per-CPU build of process(): stepped by the base build and tested by the FMA build, the
     // smoothers' fixed points would differ in the last bit and the block would never rest.
     constexpr int runLength = 64;
-
-    /** The echoes readLinear(left, right, d[i]) returns at samples offset..offset + m - 1 from now
-        while both lines are written and advanced once per sample, each d[i] above its sample. */
-    [[gnu::always_inline]] inline void readEchoes(const DelayHead& left, const DelayHead& right, const double* d,
-                                                  double* echoL, double* echoR, int m, int offset = 0) noexcept
-    {
-        const double longest = (double) left.maxDelay;
-        for (int i = 0; i < m; ++i)
-        {
-            const double t = d[i] > longest ? longest : d[i];
-            const double r = (double) (left.size + ((left.reader + offset + i) & left.wrapMask)) - t;
-            const auto j = (int64_t) r;
-            const double a = r - (double) j;
-            const int64_t j0 = j & left.wrapMask, j1 = (j + 1) & left.wrapMask;
-            echoL[i] = left.memory[j0] + a * (left.memory[j1] - left.memory[j0]);
-            echoR[i] = right.memory[j0] + a * (right.memory[j1] - right.memory[j0]);
-        }
-    }
-
-    /** The echoes readLinear(left, right, d[i]) returns at the next m samples while both lines are
-        written and advanced once per sample, when every d[i] exceeds m and the d[i] move one
-        way (as a glide's do). Once a glide moves by less than a sample over a run, its taps
-        mostly advance one sample per sample, as a resting delay's do: when the run's last tap
-        lies m - 1 samples after its first, none between strays (they move one way), and the run
-        is read as plain arrays with a fraction per sample, in the pass that works out the taps
-        (the arithmetic of Runs::runTaps). A tap that rounding puts a hair across a sample
-        boundary then takes a fraction a hair outside [0, 1], on the same straight line: the same
-        value to rounding. Else tap by tap. */
-    [[gnu::always_inline]] inline void readGlidingEchoes(const DelayHead& left, const DelayHead& right,
-                                                         const double* d, double* echoL, double* echoR, int m) noexcept
-    {
-        const double base = (double) (left.size + left.reader);
-        const double longest = (double) left.maxDelay;
-        const auto position = [&](int k) {
-            const double lowered = d[k] <= 1.0 ? 1.0 : d[k];
-            return (base + (double) k) - (lowered > longest ? longest : lowered);
-        };
-        const auto first = (int32_t) position(0);
-        const int64_t start = first & left.wrapMask;
-        if (__builtin_expect((int32_t) position(m - 1) - first == m - 1 && start + m < left.size, 1))
-        {
-            const double* l = left.memory + start;
-            const double* r = right.memory + start;
-            for (int k = 0; k < m; ++k)
-            {
-                const double fraction = position(k) - (double) (first + k);
-                echoL[k] = l[k] + fraction * (l[k + 1] - l[k]);
-                echoR[k] = r[k] + fraction * (r[k + 1] - r[k]);
-            }
-            return;
-        }
-        for (int k = 0; k < m; ++k)
-        {
-            const double p = position(k);
-            const auto i = (int32_t) p;
-            const double fraction = p - (double) i;
-            const int64_t j = i & left.wrapMask, after = (j + 1) & left.wrapMask;
-            echoL[k] = left.memory[j] + fraction * (left.memory[after] - left.memory[j]);
-            echoR[k] = right.memory[j] + fraction * (right.memory[after] - right.memory[j]);
-        }
-    }
 
     /** Histories of the feedback filters: lane 0 filters into the left line, lane 1 into the right. */
     struct Feedback
@@ -112,26 +55,33 @@ namespace
         }
     };
 
-    /** How X and Y behave over a block: moving within it, held while the smoothers glide
-        towards what they select, or held with both smoothers resting on their fixed points. */
-    enum class Controls
+    // The effect's laws, once, for one sample (double) or four (Double4).
+
+    /** The wet share of the output: 0.1 to 0.6 with the smoothed Y. */
+    template <class V>
+    [[gnu::always_inline]] inline V wetOf(V depth) noexcept
     {
-        moving,
-        held,
-        resting
-    };
+        return 0.5 * depth + 0.1;
+    }
+
+    /** The feedback: 0.3 to 0.98 with the smoothed Y (0.3 for a depth that is no finite number). */
+    template <class V>
+    [[gnu::always_inline]] inline V feedbackOf(V depth) noexcept
+    {
+        return 0.3 + (0.98 - 0.3) * selectV<V>(absV(depth) < V {} + 0x1p1023, depth, V {});
+    }
 
     using Glide = decltype(State::glide);
     static_assert(Glide::length >= runLength, "a run's glide fits its powers");
 
     // Resting: the depth and the delay time are the same for every sample. Held: their runs
-    // come from the smoothers' closed form (Runs::HeldGlide), so a glide, as after every reset,
+    // come from the smoothers' closed form (HeldGlide), so a glide, as after every reset,
     // costs the resting path's loops plus working out the run's taps.
-    template <Controls controls>
+    template <ControlPath controls>
     [[gnu::always_inline]] inline void render(State& s, const StereoBlock& b, double c, double beatMs, const Glide* glide)
     {
-        constexpr bool resting = controls == Controls::resting;
-        constexpr bool moving = controls == Controls::moving;
+        constexpr bool resting = controls == ControlPath::resting;
+        constexpr bool moving = controls == ControlPath::moving;
         const double* x = b.x;
         const double* y = b.y;
 
@@ -140,14 +90,14 @@ namespace
         double targetOf = std::numeric_limits<double>::quiet_NaN();
         double target = 0.0;
         if constexpr (! moving)
-            target = tempoDelaySamples(x[0], beatMs, s.sr);
+            target = tempoDelaySamples(x[0], beatMs, s.sampleRate);
 
         double wets[runLength], feedbacks[runLength], delays[runLength];
         double depths[runLength] {}; // read four at a time up to m rounded up
         if constexpr (resting)
         {
-            wets[0] = 0.5 * depth + 0.1;
-            feedbacks[0] = curve(depth, 0.3, 0.98, 1.0);
+            wets[0] = wetOf(depth);
+            feedbacks[0] = feedbackOf(depth);
         }
 
         for (int start = 0; start < b.n; start += runLength)
@@ -164,25 +114,21 @@ namespace
                     if (x[start + i] != targetOf)
                     {
                         targetOf = x[start + i];
-                        target = tempoDelaySamples(targetOf, beatMs, s.sr);
+                        target = tempoDelaySamples(targetOf, beatMs, s.sampleRate);
                     }
                     targets[i] = target;
                     shortest = std::min(shortest, target);
                 }
-            if constexpr (controls == Controls::held)
+            if constexpr (controls == ControlPath::gliding)
             {
                 shortest = std::min(shortest, target);
                 glide->run(depth, y[0], depths, m);
                 glide->run(delayTime, target, delays, m);
-                // curve(depth, 0.3, 0.98, 1.0) four at a time (a depth that is no finite number
-                // gives 0.3); the lanes past m are never used.
-                for (int i = 0; i < m; i += 4)
+                for (int i = 0; i < m; i += 4) // the lanes past m are never used
                 {
-                    using namespace Runs;
-                    const Double4 v = load4(depths + i);
-                    const Double4 finite = (Double4) ((Int4) v & (Int4) (abs4(v) < splat4(0x1p1023)));
-                    store4(wets + i, splat4(0.5) * v + splat4(0.1));
-                    store4(feedbacks + i, splat4(0.3) + splat4(0.98 - 0.3) * finite);
+                    const Double4 v = loadV<Double4>(depths + i);
+                    storeV(wetOf(v), wets + i);
+                    storeV(feedbackOf(v), feedbacks + i);
                 }
             }
 
@@ -196,12 +142,12 @@ namespace
                     if constexpr (moving)
                     {
                         depth = smooth(depth, y[start + i], c);
-                        wet = 0.5 * depth + 0.1;
-                        feedback = curve(depth, 0.3, 0.98, 1.0);
+                        wet = wetOf(depth);
+                        feedback = feedbackOf(depth);
                         delayTime = smooth(delayTime, targets[i], c);
                         d = delayTime;
                     }
-                    if constexpr (controls == Controls::held)
+                    if constexpr (controls == ControlPath::gliding)
                         d = delays[i];
                     const Double2 input = b.input(start + i);
                     const Double2 echo = readLinear(s.leftLine, s.rightLine, d);
@@ -219,12 +165,9 @@ namespace
                 // The echoes first as arrays, then one filters' loop for resting and gliding.
                 double echoL[runLength], echoR[runLength];
                 if constexpr (resting)
-                {
-                    s.leftLine.readLinearRun(delayTime, echoL, m);
-                    s.rightLine.readLinearRun(delayTime, echoR, m);
-                }
+                    readLinearRun(s.leftLine, s.rightLine, delayTime, echoL, echoR, m);
                 else
-                    readGlidingEchoes(s.leftLine.head(), s.rightLine.head(), delays, echoL, echoR, m);
+                    readLinearGlideRun(s.leftLine, s.rightLine, delays, echoL, echoR, m);
                 for (int i = 0; i < m; ++i)
                 {
                     const Double2 input = b.input(start + i);
@@ -244,14 +187,12 @@ namespace
                 {
                     depth = smooth(depth, y[start + i], c);
                     delayTime = smooth(delayTime, targets[i], c);
-                    double echoL, echoR;
-                    readEchoes(left, right, &delayTime, &echoL, &echoR, 1, i);
+                    const Double2 echo = readLinearInRun(left, right, delayTime, i);
                     const Double2 input = b.input(start + i);
-                    const Double2 echo { echoL, echoR };
-                    const Double2 line = filters.step(echo, input, curve(depth, 0.3, 0.98, 1.0));
+                    const Double2 line = filters.step(echo, input, feedbackOf(depth));
                     toLeft[i] = line[0];
                     toRight[i] = line[1];
-                    b.output(start + i, input + (echo - input) * splat(0.5 * depth + 0.1));
+                    b.output(start + i, input + (echo - input) * splat(wetOf(depth)));
                 }
             }
             s.leftLine.writeRun(toLeft, m);
@@ -272,7 +213,7 @@ namespace
                                       double beatMs)
     {
         s.glide.prepare(c);
-        render<Controls::held>(s, StereoBlock(in, out, n), c, beatMs, &s.glide);
+        render<ControlPath::gliding>(s, StereoBlock(in, out, n), c, beatMs, &s.glide);
     }
 } // namespace
 
@@ -284,12 +225,14 @@ QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* ou
     const double* x = block.x;
     const double* y = block.y;
 
-    if (! block.controlsConstant())
-        render<Controls::moving>(*this, block, c, beatMs, nullptr);
-    else if (isSettled(depth, y[0], c) && isSettled(delayTime, tempoDelaySamples(x[0], beatMs, sr), c))
-        render<Controls::resting>(*this, block, c, beatMs, nullptr);
-    else
-        renderHeld(*this, in, out, n, c, beatMs);
+    switch (pathOf(n, { x, y }, [&] {
+        return isSettled(depth, y[0], c) && isSettled(delayTime, tempoDelaySamples(x[0], beatMs, sampleRate), c);
+    }))
+    {
+        case ControlPath::moving: render<ControlPath::moving>(*this, block, c, beatMs, nullptr); break;
+        case ControlPath::resting: render<ControlPath::resting>(*this, block, c, beatMs, nullptr); break;
+        case ControlPath::gliding: renderHeld(*this, in, out, n, c, beatMs); break;
+    }
 }
 
 } // namespace Quorvane::PingPong

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/KernelRuntime.h"
-#include "dsp/kernels/RunMath.h"
+#include "dsp/blocks/Glide.h"
 
 namespace Quorvane::PingPong
 {
@@ -23,15 +23,10 @@ struct State : KernelState
 
     // The glides of depth and delay time towards targets held over a block, in runs of 64
     // samples; its powers are worked out once per smoothing coefficient.
-    Runs::HeldGlide<64> glide;
+    HeldGlide<64> glide;
 
-    template <class F>
-    void forEachLine(F&& f) noexcept
-    {
-        f(leftLine);
-        f(rightLine);
-    }
-    bool hasMemory() const noexcept { return allLinesValid(*this); }
+    /** The delay lines, for the frame to check and make resident. */
+    std::array<Delay*, 2> lines() noexcept { return { &leftLine, &rightLine }; }
 
     void reset();
     void process(const double* const* in, double* const* out, int n);

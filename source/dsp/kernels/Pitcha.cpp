@@ -11,10 +11,10 @@ namespace Quorvane::Pitcha
 void State::reset()
 {
     mix = 0.0;
-    inverseRate = safeDivide(1.0, sr); // a zero rate must not reach the phase maths as infinity
+    inverseRate = safeDivide(1.0, sampleRate); // a zero rate must not reach the phase maths as infinity
     shifter.reset();
-    rightLine.reset("m_delay_1", 200000);
-    leftLine.reset("m_delay_2", 200000);
+    rightLine.reset(200000);
+    leftLine.reset(200000);
 }
 
 namespace
@@ -29,7 +29,7 @@ namespace
     {
         const double* x = b.x;
         const double* y = b.y;
-        const double windowTarget = windowMs * s.sr * 0.001;
+        const double windowTarget = windowMs * s.sampleRate * 0.001;
 
         // Histories live in registers during the block: the line writes could alias them.
         double mix = s.mix;
@@ -72,12 +72,12 @@ QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* ou
 {
     const double c60 = slide(60.0);
     const double c30 = slide(30.0);
-    inverseRate = safeDivide(1.0, sr); // a zero rate must not reach the phase maths as infinity
+    inverseRate = safeDivide(1.0, sampleRate); // a zero rate must not reach the phase maths as infinity
     const StereoBlock block(in, out, n);
     const double* y = block.y;
 
     if (block.controlsConstant() && smooth(mix, y[0], c60) == mix
-        && smooth(shifter.window, 40.0 * sr * 0.001, c30) == shifter.window)
+        && smooth(shifter.window, 40.0 * sampleRate * 0.001, c30) == shifter.window)
         render<true>(*this, block, c60, c30);
     else
         render<false>(*this, block, c60, c30);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/KernelRuntime.h"
-#include "dsp/kernels/TwoHeadShifter.h"
+#include "dsp/blocks/TwoHeadShifter.h"
 
 namespace Quorvane::Pitcha
 {
@@ -16,13 +16,8 @@ struct State : KernelState
     Delay leftLine;
     TwoHeadShifter shifter; // window smoothed over 30 ms
 
-    template <class F>
-    void forEachLine(F&& f) noexcept
-    {
-        f(leftLine);
-        f(rightLine);
-    }
-    bool hasMemory() const noexcept { return allLinesValid(*this); }
+    /** The delay lines, for the frame to check and make resident. */
+    std::array<Delay*, 2> lines() noexcept { return { &leftLine, &rightLine }; }
 
     void reset();
     void process(const double* const* in, double* const* out, int n);

@@ -22,7 +22,7 @@ void State::reset()
 {
     mix = 0.0;
     phase = 0;
-    phaseFactor = safeDivide(4294967296.0, sr);
+    phaseFactor = safeDivide(4294967296.0, sampleRate);
     stepOf = 0.0;
     step = stepForX(0.0, phaseFactor);
     mixGlide.prepare(slide(60.0));
@@ -36,7 +36,7 @@ QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* ou
     const bool mixHeld = isConstant(y, n) && n > 0 && isSettled(mix, y[0], c);
 
     // The carrier for a chunk first, then each channel as plain array arithmetic. A mix gliding
-    // towards a Y held over the chunk takes its closed form (Runs::HeldGlide): the output stays
+    // towards a Y held over the chunk takes its closed form (HeldGlide): the output stays
     // within 2e-13 of the per-sample steps (10 s of noise, 44.1 and 96 kHz).
     double carrier[chunkLength], mixes[chunkLength];
     for (int start = 0; start < n; start += chunkLength)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/KernelRuntime.h"
-#include "dsp/kernels/RunMath.h"
+#include "dsp/blocks/Glide.h"
 
 namespace Quorvane::Ring
 {
@@ -21,7 +21,7 @@ struct State : KernelState
     double stepOf = 0.0;
     uint32_t step = 0;
 
-    Runs::HeldGlide<256> mixGlide; // the mix's glide towards a held Y, a chunk at a time
+    HeldGlide<256> mixGlide; // the mix's glide towards a held Y, a chunk at a time
 
     bool hasMemory() const noexcept { return table.isValid(); }
 

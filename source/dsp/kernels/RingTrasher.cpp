@@ -3,7 +3,7 @@
 
 #include "dsp/HotLoop.h"
 
-#include "dsp/SimdMath.h"
+#include "dsp/blocks/SimdMath.h"
 
 #include <algorithm>
 
@@ -26,7 +26,7 @@ void State::reset()
     mix = 0.0;
     phase = 0.0;
     knee = 0.0;
-    inverseRate = safeDivide(1.0, sr);
+    inverseRate = safeDivide(1.0, sampleRate);
     hzOf = 0.0;
     hz = hzForX(0.0);
 }
@@ -34,7 +34,7 @@ void State::reset()
 QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* out, int n)
 {
     const double c = slide(60.0);
-    inverseRate = safeDivide(1.0, sr);
+    inverseRate = safeDivide(1.0, sampleRate);
     const double k = inverseRate;
 
     for (int start = 0; start < n; start += chunkLength)

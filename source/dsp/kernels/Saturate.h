@@ -1,27 +1,22 @@
 #pragma once
 
-#include "dsp/kernels/Waveshaper.h"
+#include "dsp/HotLoop.h"
+#include "dsp/blocks/Waveshaper.h"
 
-namespace Quorvane
+namespace Quorvane::Saturate
 {
 
-namespace Saturate
+/** SATURATE: tanh of the mono sum driven 1 to 20 times by X, blended in by Y. */
+struct Design
 {
-    /** SATURATE: tanh of the mono sum driven 1 to 20 times by X, blended in by Y. */
-    struct Design
-    {
-        static constexpr double mixMs = 30.0;
-        static constexpr double driveMs = 30.0;
-        static double driveTarget(double x) noexcept { return curve(x, 1.0, 20.0, 1.5); }
-        static Double2 shape(Double2 v) noexcept { return tanhPair(v); }
-    };
+    static constexpr double mixMs = 30.0;
+    static constexpr double driveMs = 30.0;
+    static double driveTarget(double x) noexcept { return curve(x, 1.0, 20.0, 1.5); }
+    static Double2 shape(Double2 v) noexcept { return tanhPair(v); }
+};
 
-    using State = Waveshaper::ShaperState<Design>;
-} // namespace Saturate
+using State = Waveshaper::ShaperState<Design>;
 
-template <>
-void Waveshaper::ShaperState<Saturate::Design>::process(const double* const*, double* const*, int) noexcept;
+} // namespace Quorvane::Saturate
 
-extern template struct Waveshaper::ShaperState<Saturate::Design>;
-
-} // namespace Quorvane
+QUORVANE_KERNEL_INSTANCE(Quorvane::Waveshaper::ShaperState<Quorvane::Saturate::Design>);

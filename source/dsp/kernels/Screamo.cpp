@@ -2,6 +2,7 @@
 #include "dsp/kernels/Screamo.h"
 
 #include "dsp/HotLoop.h"
+#include "dsp/blocks/Tanh.h"
 
 // Four-lane values stay within inlined code (see SimdMath.h).
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -20,7 +21,7 @@ QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* ou
 {
     using FilterCore::runLength;
 
-    controls.beginBlock(sr, slide(FilterCore::Controls::glideMs));
+    controls.beginBlock(sampleRate, slide(FilterCore::Controls::glideMs));
     FilterCore::Stage first = stage1, second = stage2; // in registers: the outputs could alias them
     FilterCore::Run c;
     alignas(16) double resonanceInput[runLength];

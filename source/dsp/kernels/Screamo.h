@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/kernels/FilterCore.h"
+#include "dsp/blocks/FilterCore.h"
 
 namespace Quorvane::Screamo
 {

@@ -22,7 +22,7 @@ void State::reset()
 {
     envelope = lastEnvelope = detection = edge = gateState = gateCounter = 0.0;
     lengthOf = 0.0;
-    length = gateLength(0.0, sr);
+    length = gateLength(0.0, sampleRate);
     perLength = safeDivide(1.0, length);
     thresholdOf = 0.0;
     threshold = riseThreshold(0.0);
@@ -31,7 +31,7 @@ void State::reset()
 QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* out, int n)
 {
     // Release of a 250 ms follower.
-    const double r = safeDivide(1.0, std::max(1.0, sr * 0.001 * 250.0));
+    const double r = safeDivide(1.0, std::max(1.0, sampleRate * 0.001 * 250.0));
     const double* inL = in[0];
     const double* inR = in[1];
     const double* x = in[2];
@@ -46,7 +46,7 @@ QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* ou
         if (x[i] != lengthOf)
         {
             lengthOf = x[i];
-            length = gateLength(lengthOf, sr);
+            length = gateLength(lengthOf, sampleRate);
             perLength = safeDivide(1.0, length);
         }
         if (y[i] != thresholdOf)

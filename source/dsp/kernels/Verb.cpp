@@ -10,24 +10,24 @@ namespace Quorvane::Verb
 
 void State::reset()
 {
-    b1.reset("m_delay_4", 924);
-    a1.reset("m_delay_5", 688);
-    b2.reset("m_delay_6", 4217);
-    b4.reset("m_delay_7", 3163);
-    b3.reset("m_delay_8", 2656);
-    a4.reset("m_delay_9", 3720);
-    a3.reset("m_delay_10", 1800);
-    a2.reset("m_delay_11", 4453);
-    diffuser1.reset("m_delay_12", 142);
-    diffuser2.reset("m_delay_13", 107);
-    diffuser3.reset("m_delay_14", 379);
-    diffuser4.reset("m_delay_15", 277);
+    b1.reset(924);
+    a1.reset(688);
+    b2.reset(4217);
+    b4.reset(3163);
+    b3.reset(2656);
+    a4.reset(3720);
+    a3.reset(1800);
+    a2.reset(4453);
+    diffuser1.reset(142);
+    diffuser2.reset(107);
+    diffuser3.reset(379);
+    diffuser4.reset(277);
     // The predelay's length is fixed by the first reset (at 44.1 kHz); later resets only clear it.
-    predelay.reset("m_delay_16", (long) (sr * 0.1));
+    predelay.reset((long) (sampleRate * 0.1));
 
     decay = mix = inputFilter = dampingA = dampingB = 0.0;
     phaseA = phaseB = 0;
-    phaseFactor = safeDivide(4294967296.0, sr);
+    phaseFactor = safeDivide(4294967296.0, sampleRate);
 }
 
 namespace
@@ -151,7 +151,7 @@ namespace
 QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* out, int n)
 {
     const double c = slide(60.0);
-    const double p = sr * 0.001 * 10.0;
+    const double p = sampleRate * 0.001 * 10.0;
     const uint32_t stepA = phaseIncrement(0.07, phaseFactor);
     const uint32_t stepB = phaseIncrement(0.1, phaseFactor);
 

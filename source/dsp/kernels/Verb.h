@@ -26,14 +26,9 @@ struct State : KernelState
     Delay a1, a2, a3, a4;
     Delay b1, b2, b3, b4;
 
-    template <class F>
-    void forEachLine(F&& f) noexcept
-    {
-        for (Delay* line : { &predelay, &diffuser1, &diffuser2, &diffuser3, &diffuser4, &a1, &a2, &a3, &a4, &b1,
-                             &b2, &b3, &b4 })
-            f(*line);
-    }
-    bool hasMemory() const noexcept { return table.isValid() && allLinesValid(*this); }
+    /** The delay lines, for the frame to check and make resident. */
+    std::array<Delay*, 13> lines() noexcept { return { &predelay, &diffuser1, &diffuser2, &diffuser3, &diffuser4, &a1, &a2, &a3, &a4, &b1, &b2, &b3, &b4 }; }
+    bool hasMemory() const noexcept { return table.isValid(); }
 
     void reset();
     void process(const double* const* in, double* const* out, int n);

@@ -3,7 +3,9 @@
 
 #include "dsp/HotLoop.h"
 
-#include "dsp/SimdMath.h"
+#include "dsp/blocks/Glide.h"
+#include "dsp/blocks/SimdMath.h"
+#include "dsp/blocks/Tanh.h"
 
 #include <algorithm>
 #include <cstring>
@@ -56,7 +58,7 @@ void State::reset()
     widthGlide.prepare(slide(60.0));
     for (int v = 0; v < numVowels; ++v)
         for (int f = 0; f < numFormants; ++f)
-            tunings[v][f] = tuningFor(formantTable[v][f], sr);
+            tunings[v][f] = tuningFor(formantTable[v][f], sampleRate);
 }
 
 namespace
@@ -66,18 +68,8 @@ namespace
     // machines. Everything here is inlined into each per-CPU build of process(). The only
     // approximations are the paired tanh, the folded divisions (bandsFor, and the one shared
     // division of a gliding width), a gliding band worked out from its b0 (filterOf) and the
-    // closed form of the glide (Runs::HeldGlide): the output stays within 3e-13 of the plain
+    // closed form of the glide (HeldGlide): the output stays within 3e-13 of the plain
     // per-sample formula (10 s of swept and of block-held noise at Q = 10, 44.1 and 96 kHz).
-    using Double4 = double __attribute__((vector_size(32)));
-    using Mask4 = decltype(Double4 {} < Double4 {});
-
-    [[gnu::always_inline]] inline Double4 splat4(double v) noexcept { return Double4 { v, v, v, v }; }
-
-    [[gnu::always_inline]] inline Double4 flushDenormal4(Double4 v) noexcept
-    {
-        const Mask4 magnitude = (Mask4) v & ~(Mask4) splat4(-0.0);
-        return (Double4) ((Mask4) v & ~((Double4) magnitude < splat4(0x1p-1021)));
-    }
 
     /** Coefficients of the three bands: b0, a1, a2 of formants 1 and 2 as { f1, f1, f2, f2 }
         (one per lane of a channel pair), of formant 3 as a pair. */
@@ -134,7 +126,7 @@ namespace
         h.x2 = h.x1;
         h.x1 = flushDenormalPair(input);
         h.y2 = h.y1;
-        h.y1 = flushDenormal4(o);
+        h.y1 = flushDenormalV(o);
         h.y2Last = h.y1Last;
         h.y1Last = flushDenormalPair(last);
         return (Double2 { o[0], o[1] } + Double2 { o[2], o[3] }) + last;

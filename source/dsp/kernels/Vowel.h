@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/KernelRuntime.h"
-#include "dsp/kernels/RunMath.h"
+#include "dsp/blocks/Glide.h"
 
 namespace Quorvane::Vowel
 {
@@ -37,7 +37,7 @@ struct State : KernelState
     static constexpr bool usesTempo = false;
 
     double width = 0.0; // Y smoothed over 60 ms
-    Runs::HeldGlide<64> widthGlide; // its glide towards a held Y, a run at a time
+    HeldGlide<64> widthGlide; // its glide towards a held Y, a run at a time
 
     // Per formant, the biquad's previous inputs and outputs, left and right side by side
     // (the coefficients are the same for both channels).

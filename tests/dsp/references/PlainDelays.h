@@ -23,8 +23,8 @@ struct PlainMetalizer
     Delay line[2];
     explicit PlainMetalizer(double rate) : sr(rate)
     {
-        line[0].reset("l", 192000);
-        line[1].reset("r", 192000);
+        line[0].reset(192000);
+        line[1].reset(192000);
     }
     void run(const double* const* in, double* const* out, int n)
     {
@@ -55,8 +55,8 @@ struct PlainChore
     Delay line[2];
     explicit PlainChore(double rate) : sr(rate)
     {
-        line[0].reset("l", 200000);
-        line[1].reset("r", 200000);
+        line[0].reset(200000);
+        line[1].reset(200000);
     }
     void run(const double* const* in, double* const* out, int n)
     {
@@ -106,10 +106,10 @@ struct PlainBotDelay
     PlainHeads heads[2];
     PlainBotDelay(double rate, double bpm) : sr(rate), tempo(bpm)
     {
-        echo[0].reset("l", 400000);
-        echo[1].reset("r", 400000);
-        shift[0].reset("sl", 200000);
-        shift[1].reset("sr", 200000);
+        echo[0].reset(400000);
+        echo[1].reset(400000);
+        shift[0].reset(200000);
+        shift[1].reset(200000);
     }
     void run(const double* const* in, double* const* out, int n)
     {
@@ -147,8 +147,8 @@ struct PlainPitcha
     PlainHeads heads[2];
     explicit PlainPitcha(double rate) : sr(rate)
     {
-        line[0].reset("l", 200000);
-        line[1].reset("r", 200000);
+        line[0].reset(200000);
+        line[1].reset(200000);
     }
     void run(const double* const* in, double* const* out, int n)
     {
@@ -176,8 +176,8 @@ struct PlainPingPong
     Delay left, right;
     PlainPingPong(double rate, double bpm) : sr(rate), tempo(bpm)
     {
-        left.reset("l", 400000);
-        right.reset("r", 400000);
+        left.reset(400000);
+        right.reset(400000);
     }
     void run(const double* const* in, double* const* out, int n)
     {
@@ -211,8 +211,8 @@ struct PlainDrilla
     Delay left, right;
     PlainDrilla(double rate, double bpm) : sr(rate), tempo(bpm)
     {
-        left.reset("l", 800000);
-        right.reset("r", 800000);
+        left.reset(800000);
+        right.reset(800000);
     }
     void run(const double* const* in, double* const* out, int n)
     {

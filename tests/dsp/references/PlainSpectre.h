@@ -20,7 +20,7 @@ inline KernelOutput plainSpectre(const KernelSignals& in, double rate, double /*
     using namespace Quorvane;
     KernelOutput out { std::vector<double>(in.l.size()), std::vector<double>(in.l.size()) };
     Delay line;
-    line.reset("m", 400000);
+    line.reset(400000);
     const double c = slideCoefficient(20.0, rate), omega = safeDivide(twoPi, rate);
     double tone = 0.0, fundamental = 0.0, base = 0.0;
     double first[8][4] {}, second[8][4] {}; // x1, x2, y1, y2

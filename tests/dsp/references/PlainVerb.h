@@ -26,10 +26,10 @@ struct PlainVerb
 
     explicit PlainVerb(double rate) : sr(rate)
     {
-        pre.reset("", 4410);
-        d1.reset("", 142), d2.reset("", 107), d3.reset("", 379), d4.reset("", 277);
-        a1.reset("", 688), a2.reset("", 4453), a3.reset("", 1800), a4.reset("", 3720);
-        b1.reset("", 924), b2.reset("", 4217), b3.reset("", 2656), b4.reset("", 3163);
+        pre.reset(4410);
+        d1.reset(142), d2.reset(107), d3.reset(379), d4.reset(277);
+        a1.reset(688), a2.reset(4453), a3.reset(1800), a4.reset(3720);
+        b1.reset(924), b2.reset(4217), b3.reset(2656), b4.reset(3163);
     }
 
     static double allpass(Quorvane::Delay& line, double tap, double k, double input)

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "dsp/KernelRuntime.h"
-#include "dsp/StereoPair.h"
-#include "dsp/kernels/RunMath.h" // the four-wide half-sine of runs
+#include "dsp/blocks/StereoPair.h"
+
+// Four-lane values stay within inlined code (see SimdMath.h).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace Quorvane
 {
@@ -94,3 +97,5 @@ struct TwoHeadShifter
 };
 
 } // namespace Quorvane
+
+#pragma GCC diagnostic pop

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "dsp/KernelRuntime.h"
-#include "dsp/kernels/RunMath.h"
+#include "dsp/blocks/Glide.h"
 
-namespace Quorvane::DampMetal
+namespace Quorvane::Metalizer
 {
 
 /** METALIZER: a short comb per channel whose feedback is saturated and damped by a
@@ -16,18 +16,13 @@ struct State : KernelState
     Delay rightLine;
     double leftFeedback = 0.0;
     double rightFeedback = 0.0;
-    Runs::HeldGlide<Runs::runLength> glide; // tone and delay towards a held X
+    HeldGlide<Runs::runLength> glide; // tone and delay towards a held X
 
-    template <class F>
-    void forEachLine(F&& f) noexcept
-    {
-        f(leftLine);
-        f(rightLine);
-    }
-    bool hasMemory() const noexcept { return allLinesValid(*this); }
+    /** The delay lines, for the frame to check and make resident. */
+    std::array<Delay*, 2> lines() noexcept { return { &leftLine, &rightLine }; }
 
     void reset();
     void process(const double* const* in, double* const* out, int n);
 };
 
-} // namespace Quorvane::DampMetal
+} // namespace Quorvane::Metalizer

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "dsp/KernelRuntime.h"
-#include "dsp/kernels/RunMath.h"
+#include "dsp/blocks/Glide.h"
 
-namespace Quorvane::Resynth
+namespace Quorvane::Spectre
 {
 
 constexpr int numHarmonics = 8;
@@ -37,18 +37,14 @@ struct State : KernelState
     double radius[numHarmonics] {}, feedback[numHarmonics] {};
 
     // The smoothers' closed form for chunks of held controls, for the coefficient it was made for.
-    Runs::HeldGlide<64> glide { 0.0 };
+    HeldGlide<64> glide { 0.0 };
     double glideCoefficient = 0.0;
 
-    template <class F>
-    void forEachLine(F&& f) noexcept
-    {
-        f(line);
-    }
-    bool hasMemory() const noexcept { return allLinesValid(*this); }
+    /** The delay lines, for the frame to check and make resident. */
+    std::array<Delay*, 1> lines() noexcept { return { &line }; }
 
     void reset();
     void process(const double* const* in, double* const* out, int n);
 };
 
-} // namespace Quorvane::Resynth
+} // namespace Quorvane::Spectre

@@ -4,7 +4,8 @@
 // its output into each channel. Two consecutive samples share one call of the shaper.
 
 #include "dsp/KernelRuntime.h"
-#include "dsp/SimdMath.h"
+#include "dsp/blocks/SimdMath.h"
+#include "dsp/blocks/Tanh.h"
 
 #include <limits>
 

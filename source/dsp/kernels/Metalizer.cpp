@@ -1,14 +1,19 @@
 // Plain per-sample reference: PlainMetalizer in tests/dsp/references/PlainDelays.h.
-#include "dsp/kernels/DampMetal.h"
+#include "dsp/kernels/Metalizer.h"
 
 #include "dsp/HotLoop.h"
 
-#include "dsp/StereoPair.h"
-#include "dsp/kernels/RunMath.h"
+#include "dsp/blocks/StereoPair.h"
+#include "dsp/blocks/Tanh.h"
+#include "dsp/blocks/Glide.h"
+#include "dsp/blocks/DelayLine.h"
 
 #include <algorithm>
 
-namespace Quorvane::DampMetal
+// Four-lane values stay within inlined code (see SimdMath.h).
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace Quorvane::Metalizer
 {
 
 void State::reset()
@@ -16,8 +21,8 @@ void State::reset()
     tone = 0.0;
     delayTime = 0.0;
     leftFeedback = rightFeedback = 0.0;
-    leftLine.reset("m_delay_4", 192000);
-    rightLine.reset("m_delay_3", 192000);
+    leftLine.reset(192000);
+    rightLine.reset(192000);
 }
 
 namespace
@@ -28,12 +33,12 @@ namespace
 
     // The echo comes back after at least 1 ms, longer than a run: a run reads its echoes first,
     // takes their tanh four at a time, and only the damping one-pole is left per sample. The
-    // tanh is tanh4 (within 4e-16 of the library's); against the plain formula the output stays
+    // tanh is tanhRun (relative error below 1e-15, Tanh.h); against the plain formula the output stays
     // within 1e-10 over 10 s of noise at the most feedback, mostly from fused multiply-adds in
     // the smoothers. Runs that start with a shorter delay (it slides up from 0 after a reset) go
     // sample by sample. Resting: X and Y are constant over the block and both smoothers sit on
     // their fixed points: damping, delay and drive are the same for every sample. Gliding: X is
-    // held over the block and both smoothers glide towards it in closed form (Runs::HeldGlide),
+    // held over the block and both smoothers glide towards it in closed form (HeldGlide),
     // as after every reset, instead of stepping one after another. Moving: X changes within it.
     // Forced inline: only code inlined into process() gets its per-CPU clones.
     enum class Controls { resting, gliding, moving };
@@ -52,7 +57,7 @@ namespace
         double drive = b.n > 0 ? 0.4 * y[0] + 0.6 : 0.0;
 
         double tones[runLength], dampings[runLength], delays[runLength], drives[runLength];
-        const double target = b.n > 0 ? delayTarget(x[0], s.sr) : 0.0;
+        const double target = b.n > 0 ? delayTarget(x[0], s.sampleRate) : 0.0;
         double echoLeft[runLength], echoRight[runLength], shapedLeft[runLength], shapedRight[runLength];
         double scratchLeft[runLength], scratchRight[runLength];
 
@@ -80,7 +85,7 @@ namespace
                 {
                     tone = smooth(tone, x[start + k], c);
                     dampings[k] = 0.25 * tone + 0.3;
-                    delayTime = smooth(delayTime, delayTarget(x[start + k], s.sr), c);
+                    delayTime = smooth(delayTime, delayTarget(x[start + k], s.sampleRate), c);
                     delays[k] = delayTime;
                     drives[k] = 0.4 * y[start + k] + 0.6;
                 }
@@ -169,7 +174,7 @@ QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* ou
     const double* x = block.x;
 
     if (block.controlsConstant() && smooth(tone, x[0], c) == tone
-        && smooth(delayTime, delayTarget(x[0], sr), c) == delayTime)
+        && smooth(delayTime, delayTarget(x[0], sampleRate), c) == delayTime)
         render<Controls::resting>(*this, block, c);
     else if (n > 0 && isConstant(x, n))
     {
@@ -180,4 +185,4 @@ QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* ou
         render<Controls::moving>(*this, block, c);
 }
 
-} // namespace Quorvane::DampMetal
+} // namespace Quorvane::Metalizer

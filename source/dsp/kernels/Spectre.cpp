@@ -1,17 +1,19 @@
 // Plain per-sample reference: plainSpectre in tests/dsp/references/PlainSpectre.h.
-#include "dsp/kernels/Resynth.h"
+#include "dsp/kernels/Spectre.h"
 
 #include "dsp/HotLoop.h"
 
-#include "dsp/SimdMath.h"
-#include "dsp/kernels/RunMath.h"
+#include "dsp/blocks/Glide.h"
+#include "dsp/blocks/SimdMath.h"
+#include "dsp/blocks/Tanh.h"
+#include "dsp/blocks/DelayLine.h"
 
 #include <algorithm>
 
 // 256-bit vectors only ever live inside process() (see below): no ABI is involved.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-namespace Quorvane::Resynth
+namespace Quorvane::Spectre
 {
 
 namespace
@@ -24,31 +26,10 @@ namespace
     // 128-bit ones elsewhere. Everything here is inlined into process(), so that each per-CPU
     // build gets its own copy. Approximations: the paired tanh and cos and the four-wide exp
     // (SimdMath.h), cos(k theta) by recurrence, r^k by products, sums regrouped, and while X and
-    // Y are held over a chunk the smoothers' closed form (Runs::HeldGlide) and exp and cos carried
+    // Y are held over a chunk the smoothers' closed form (HeldGlide) and exp and cos carried
     // from the chunk's first sample by short series (fromFirst); against the plain per-sample
     // formula over 10 s of swept, stepped or held noise at the narrowest bands the output stays
     // within 1.3e-10 at 44.1 kHz and 3.3e-10 at 96 kHz.
-    using Double4 = double __attribute__((vector_size(32)));
-    using Mask4 = decltype(Double4 {} < Double4 {});
-
-    [[gnu::always_inline]] inline Double4 splat4(double v) noexcept { return Double4 { v, v, v, v }; }
-
-    [[gnu::always_inline]] inline Double4 load4(const double* p) noexcept
-    {
-        Double4 v;
-        std::memcpy(&v, p, sizeof(v));
-        return v;
-    }
-
-    [[gnu::always_inline]] inline void store4(double* p, Double4 v) noexcept { std::memcpy(p, &v, sizeof(v)); }
-
-    /** flushed() on four lanes. */
-    [[gnu::always_inline]] inline Double4 flushed4(Double4 v) noexcept
-    {
-        const Mask4 magnitude = (Mask4) v & ~(Mask4) splat4(-0.0);
-        return (Double4) ((Mask4) v & ~((Double4) magnitude < splat4(0x1p-1021)));
-    }
-
     /** Rows a..d become columns: on return a holds { a0, b0, c0, d0 }, b { a1, b1, c1, d1 }... */
     [[gnu::always_inline]] inline void transpose(Double4& a, Double4& b, Double4& c, Double4& d) noexcept
     {
@@ -132,69 +113,15 @@ namespace
     /** One sample of both resonators in series; the second's unflushed output. */
     [[gnu::always_inline]] inline Double4 resonate(Bank& s, Double4 x, const Poles& p, int h) noexcept
     {
-        const Double4 v = flushed4(p.a[h] * s.y1 - p.rr[h] * s.y2 + p.g[h] * (x - p.r[h] * s.x2));
+        const Double4 v = flushDenormalV(p.a[h] * s.y1 - p.rr[h] * s.y2 + p.g[h] * (x - p.r[h] * s.x2));
         const Double4 w = p.a[h] * s.z1 - p.rr[h] * s.z2 + p.g[h] * (v - p.r[h] * s.y2);
         s.x2 = s.x1;
         s.x1 = x;
         s.y2 = s.y1;
         s.y1 = v;
         s.z2 = s.z1;
-        s.z1 = flushed4(w);
+        s.z1 = flushDenormalV(w);
         return w;
-    }
-
-    /** Where the next m samples' reads count back from, (double) (size + (reader + i) & mask) as
-        a read works it out: the same for every tap. */
-    [[gnu::always_inline]] inline void positionsOf(const DelayHead& line, double* position, int m) noexcept
-    {
-        const auto size = (int32_t) line.size, reader = (int32_t) line.reader, mask = (int32_t) line.wrapMask;
-        for (int i = 0; i < m; ++i)
-            position[i] = (double) (size + ((reader + i) & mask));
-    }
-
-    /** The m values readLinear(scale * base[i]) returns over the next m samples while the line
-        is written and advanced once per sample, when every delay exceeds m. The taps first, in
-        a loop that vectorises (the same arithmetic as a read's), then the loads: gathered, or
-        read straight from the line when the taps step a sample at a time. */
-    [[gnu::always_inline]] inline void readRun(const DelayHead& line, double scale, const double* base,
-                                               const double* position, double* dst, int m) noexcept
-    {
-        const double longest = (double) line.maxDelay;
-        const auto size = (int32_t) line.size, mask = (int32_t) line.wrapMask;
-        const auto tapAt = [&](int i, int32_t& j) {
-            double d = scale * base[i];
-            d = 1.0 > d ? 1.0 : d; // as the read's clamp, in the operand order of a vector max and min
-            d = longest < d ? longest : d;
-            const double r = position[i] - d;
-            j = (int32_t) r;
-            return r - (double) j;
-        };
-        int32_t index[chunkLength];
-        double fraction[chunkLength];
-        int32_t first = 0;
-        tapAt(0, first);
-        int32_t apart = 0; // nonzero once a read is not one sample on from the one before
-        for (int i = 0; i < m; ++i)
-        {
-            fraction[i] = tapAt(i, index[i]);
-            apart |= (index[i] - i) ^ first;
-        }
-        const int32_t start = first & mask;
-        if (apart == 0 && start + m < size)
-        {
-            // Every read a sample on from the last (a delay that drifts by less than a sample
-            // over the run, as a glide's soon does): plain arrays, which vectorise.
-            const double* p = line.memory + start;
-            for (int i = 0; i < m; ++i)
-                dst[i] = p[i] + fraction[i] * (p[i + 1] - p[i]);
-            return;
-        }
-        for (int i = 0; i < m; ++i)
-        {
-            const double x = line.memory[index[i] & mask];
-            const double y = line.memory[(index[i] + 1) & mask];
-            dst[i] = x + fraction[i] * (y - x);
-        }
     }
 
     /** The chunk's controls: per sample while they move, once when they rest. */
@@ -239,12 +166,13 @@ namespace
                 for (int h = 0; h < numHarmonics; ++h)
                     line.readLinearRun((h + 1) * k.base[0], taps[h] + done, len);
             else
-            {
-                double position[chunkLength];
-                positionsOf(line, position, len);
                 for (int h = 0; h < numHarmonics; ++h)
-                    readRun(line, (double) (h + 1), k.base + done, position, taps[h] + done, len);
-            }
+                {
+                    double delays[chunkLength];
+                    for (int i = 0; i < len; ++i)
+                        delays[i] = (double) (h + 1) * k.base[done + i];
+                    line.readLinearRun(delays, taps[h] + done, len);
+                }
             line.writeRun(mono + done, len);
             done += len;
         }
@@ -263,8 +191,8 @@ namespace
             Double4 low[4], high[4];
             for (int h = 0; h < 4; ++h)
             {
-                low[h] = load4(taps[h] + i);
-                high[h] = load4(taps[h + 4] + i);
+                low[h] = loadV<Double4>(taps[h] + i);
+                high[h] = loadV<Double4>(taps[h + 4] + i);
             }
             transpose(low[0], low[1], low[2], low[3]);
             transpose(high[0], high[1], high[2], high[3]);
@@ -277,8 +205,8 @@ namespace
                 // c[k] holds 2 cos((k + 1) theta), which the recurrence gives as exactly twice
                 // polesFor()'s, and a = r c with one multiply.
                 Double4 r[numHarmonics], c[numHarmonics];
-                r[0] = load4(k.r1 + i);
-                c[0] = 2.0 * load4(k.c1 + i);
+                r[0] = loadV<Double4>(k.r1 + i);
+                c[0] = 2.0 * loadV<Double4>(k.c1 + i);
                 r[1] = r[0] * r[0];
                 r[2] = r[1] * r[0];
                 r[3] = r[2] * r[0];
@@ -316,13 +244,13 @@ namespace
             transpose(sums[0], sums[1], sums[2], sums[3]);
             Double4 drive = splat4(k.drive[0]);
             if constexpr (moving)
-                drive = load4(k.drive + i);
+                drive = loadV<Double4>(k.drive + i);
             const Double4 driven = drive * ((sums[0] + sums[2]) + (sums[1] + sums[3]));
             const Double2 a = tanhPair(Double2 { driven[0], driven[1] });
             const Double2 b = tanhPair(Double2 { driven[2], driven[3] });
             const Double4 wet { a[0], a[1], b[0], b[1] };
-            store4(outL + i, wet);
-            store4(outR + i, wet);
+            storeV(wet, outL + i);
+            storeV(wet, outR + i);
         }
 
         for (; i < m; ++i)
@@ -354,14 +282,14 @@ namespace
         Mask4 far {};
         for (int i = 0; i < m; i += 4)
         {
-            const Double4 d = load4(exponent + i) - e0;
+            const Double4 d = loadV<Double4>(exponent + i) - e0;
             const Double4 expD = 1.0 + d * (1.0 + d * (1.0 / 2.0 + d * (1.0 / 6.0 + d * (1.0 / 24.0 + d * (1.0 / 120.0 + d * (1.0 / 720.0 + d * (1.0 / 5040.0)))))));
-            store4(k.r1 + i, r * expD);
-            const Double4 t = load4(angle + i) - t0, z = t * t;
+            storeV(r * expD, k.r1 + i);
+            const Double4 t = loadV<Double4>(angle + i) - t0, z = t * t;
             far |= (absV(d) > 1.0 / 64.0) | (absV(t) > 1.0 / 64.0);
             const Double4 cosT = 1.0 + z * (-1.0 / 2.0 + z * (1.0 / 24.0 + z * (-1.0 / 720.0 + z * (1.0 / 40320.0))));
             const Double4 sinT = t * (1.0 + z * (-1.0 / 6.0 + z * (1.0 / 120.0 + z * (-1.0 / 5040.0))));
-            store4(k.c1 + i, cosine * cosT - sine * sinT);
+            storeV(cosine * cosT - sine * sinT, k.c1 + i);
         }
         return allLanes(far == 0);
     }
@@ -395,7 +323,7 @@ namespace
             // smoothers' values from their closed form, four at a time.
             if (s.glideCoefficient != c)
             {
-                s.glide = Runs::HeldGlide<chunkLength>(c);
+                s.glide = HeldGlide<chunkLength>(c);
                 s.glideCoefficient = c;
             }
             double tones[chunkLength], fundamentals[chunkLength], bases[chunkLength];
@@ -407,17 +335,17 @@ namespace
             // As the moving loop below, four at a time (clampValue and safeDivide as selects).
             for (int i = 0; i < m; i += 4)
             {
-                const Double4 h = 1.0 - load4(tones + i);
-                const Double4 b = load4(bases + i);
-                store4(k.base + i, selectV<Double4>(b <= 1.0, splat4(1.0),
-                                                    selectV<Double4>(b > 50000.0, splat4(50000.0), b)));
-                store4(k.drive + i, 8.0 * h + 2.0);
-                const Double4 f = load4(fundamentals + i);
+                const Double4 h = 1.0 - loadV<Double4>(tones + i);
+                const Double4 b = loadV<Double4>(bases + i);
+                storeV(selectV<Double4>(b <= 1.0, splat4(1.0),
+                                                    selectV<Double4>(b > 50000.0, splat4(50000.0), b)), k.base + i);
+                storeV(8.0 * h + 2.0, k.drive + i);
+                const Double4 f = loadV<Double4>(fundamentals + i);
                 const Double4 divisor = 89.0 * h + 10.0;
                 const Mask4 zero = divisor == 0.0;
                 const Double4 ratio = f / selectV<Double4>(zero, splat4(1.0), divisor);
-                store4(exponent + i, -selectV<Double4>(zero, Double4 {}, ratio) * omega);
-                store4(angle + i, f * omega);
+                storeV(-selectV<Double4>(zero, Double4 {}, ratio) * omega, exponent + i);
+                storeV(f * omega, angle + i);
             }
         }
         else
@@ -443,8 +371,8 @@ namespace
         if (! (ctx.controlsHeld && fromFirst(exponent, angle, k, m)))
             for (int i = 0; i < m; i += 4)
             {
-                store4(k.r1 + i, expV(load4(exponent + i)));
-                store4(k.c1 + i, cosQuad(load4(angle + i)));
+                storeV(expV(loadV<Double4>(exponent + i)), k.r1 + i);
+                storeV(cosQuad(loadV<Double4>(angle + i)), k.c1 + i);
             }
 
         double mono[chunkLength];
@@ -465,7 +393,7 @@ namespace
 
 void State::reset()
 {
-    line.reset("m_delay_65", 400000);
+    line.reset(400000);
     tone = fundamental = baseDelay = 0.0;
     first = second = Resonators {};
     targetOf = 0.0;
@@ -477,18 +405,18 @@ void State::reset()
 QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* out, int n)
 {
     const double c = slide(20.0);
-    const double omega = safeDivide(twoPi, sr);
-    const double msToSamples = sr * 0.001;
+    const double omega = safeDivide(twoPi, sampleRate);
+    const double msToSamples = sampleRate * 0.001;
 
     Bank bank[2];
     for (int h = 0; h < 2; ++h)
     {
-        bank[h].x1 = load4(first.x1 + 4 * h);
-        bank[h].x2 = load4(first.x2 + 4 * h);
-        bank[h].y1 = load4(first.y1 + 4 * h);
-        bank[h].y2 = load4(first.y2 + 4 * h);
-        bank[h].z1 = load4(second.y1 + 4 * h);
-        bank[h].z2 = load4(second.y2 + 4 * h);
+        bank[h].x1 = loadV<Double4>(first.x1 + 4 * h);
+        bank[h].x2 = loadV<Double4>(first.x2 + 4 * h);
+        bank[h].y1 = loadV<Double4>(first.y1 + 4 * h);
+        bank[h].y2 = loadV<Double4>(first.y2 + 4 * h);
+        bank[h].z1 = loadV<Double4>(second.y1 + 4 * h);
+        bank[h].z2 = loadV<Double4>(second.y2 + 4 * h);
     }
     Poles poles {};
 
@@ -534,20 +462,20 @@ QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* ou
 
     for (int h = 0; h < 2; ++h)
     {
-        store4(first.x1 + 4 * h, bank[h].x1);
-        store4(first.x2 + 4 * h, bank[h].x2);
-        store4(first.y1 + 4 * h, bank[h].y1);
-        store4(first.y2 + 4 * h, bank[h].y2);
-        store4(second.x1 + 4 * h, bank[h].y1);
-        store4(second.x2 + 4 * h, bank[h].y2);
-        store4(second.y1 + 4 * h, bank[h].z1);
-        store4(second.y2 + 4 * h, bank[h].z2);
+        storeV(bank[h].x1, first.x1 + 4 * h);
+        storeV(bank[h].x2, first.x2 + 4 * h);
+        storeV(bank[h].y1, first.y1 + 4 * h);
+        storeV(bank[h].y2, first.y2 + 4 * h);
+        storeV(bank[h].y1, second.x1 + 4 * h);
+        storeV(bank[h].y2, second.x2 + 4 * h);
+        storeV(bank[h].z1, second.y1 + 4 * h);
+        storeV(bank[h].z2, second.y2 + 4 * h);
         if (n > 0)
         {
-            store4(radius + 4 * h, poles.r[h]);
-            store4(feedback + 4 * h, poles.a[h]);
+            storeV(poles.r[h], radius + 4 * h);
+            storeV(poles.a[h], feedback + 4 * h);
         }
     }
 }
 
-} // namespace Quorvane::Resynth
+} // namespace Quorvane::Spectre

@@ -16,7 +16,9 @@
 // the highest Q, at 44.1 and 96 kHz; SCREAMO within 5e-10).
 
 #include "dsp/KernelRuntime.h"
-#include "dsp/SimdMath.h"
+#include "dsp/blocks/Glide.h"
+#include "dsp/blocks/SimdMath.h"
+#include "dsp/blocks/Tanh.h"
 
 #include <limits>
 
@@ -363,7 +365,7 @@ struct PlainState : KernelState
 
     [[gnu::always_inline]] void run(const double* const* in, double* const* out, int n) noexcept
     {
-        controls.beginBlock(sr, slide(Controls::glideMs));
+        controls.beginBlock(sampleRate, slide(Controls::glideMs));
         Stage local = core; // in registers: the output pointers could alias the members
         Run coefficients;
         for (int start = 0; start < n; start += runLength)

@@ -14,7 +14,9 @@
 // loud noise with X and Y swept and a stretch at the largest boost, at 44.1 and 96 kHz).
 
 #include "dsp/KernelRuntime.h"
-#include "dsp/SimdMath.h"
+#include "dsp/blocks/Glide.h"
+#include "dsp/blocks/SimdMath.h"
+#include "dsp/blocks/Tanh.h"
 
 #include <limits>
 
@@ -172,7 +174,7 @@ private:
     [[gnu::always_inline]] Coefficients<V> coefficients(V f, V q, V g) const noexcept
     {
         const V a = sqrtV(g);
-        const SinCosOf<V> trig = sinCosV(f * safeDivide(twoPi, sr));
+        const SinCosOf<V> trig = sinCosV(f * safeDivide(twoPi, sampleRate));
 
         // With alpha = sin / 2q and beta = alpha / A, the normalisation 1 / (1 + beta) is
         // 2qA / (2qA + sin): one division for all four coefficients.
@@ -261,7 +263,7 @@ private:
     [[gnu::always_inline]] bool fillGlide(Run& run, double f, double q, double g) noexcept
     {
         const Double4 fs = glide.atNodes(frequency, f), qs = glide.atNodes(quality, q), gs = glide.atNodes(gain, g);
-        const double nyquist = 0.5 * sr;
+        const double nyquist = 0.5 * sampleRate;
         if ((fs[0] < nyquist) != (fs[3] < nyquist) || ! allLanes(qs * gs > 0.0))
             return false;
 

@@ -22,14 +22,14 @@ namespace
 
 using namespace quorvane::bank;
 
-void setParameter(QuorvaneAudioProcessor& processor, const juce::String& id, float value)
+void setParameter(Quorvane::PluginProcessor& processor, const juce::String& id, float value)
 {
     auto* parameter = processor.parameters.getParameter(id);
     jassert(parameter != nullptr);
     parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
 }
 
-void setSequence(QuorvaneAudioProcessor& processor, int block, int axis, const Seq& seq)
+void setSequence(Quorvane::PluginProcessor& processor, int block, int axis, const Seq& seq)
 {
     if (seq.divisions == 0)
         return;
@@ -47,7 +47,7 @@ void setSequence(QuorvaneAudioProcessor& processor, int block, int axis, const S
 /** The row's state document with the given output gain, as the processor saves it. */
 std::unique_ptr<juce::XmlElement> makeDocument(const Row& row, float outputDecibels)
 {
-    QuorvaneAudioProcessor processor;
+    Quorvane::PluginProcessor processor;
     for (size_t b = 0; b < row.slots.size(); ++b)
     {
         const auto& slot = row.slots[b];
@@ -57,9 +57,9 @@ std::unique_ptr<juce::XmlElement> makeDocument(const Row& row, float outputDecib
         setSequence(processor, (int) b, 0, slot.xSeq);
         setSequence(processor, (int) b, 1, slot.ySeq);
     }
-    setParameter(processor, QuorvaneAudioProcessor::globalDryWetParamID, row.dryWet);
-    setParameter(processor, QuorvaneAudioProcessor::globalAmpInParamID, row.inputDecibels);
-    setParameter(processor, QuorvaneAudioProcessor::globalAmpOutParamID, outputDecibels);
+    setParameter(processor, Quorvane::PluginProcessor::globalDryWetParamID, row.dryWet);
+    setParameter(processor, Quorvane::PluginProcessor::globalAmpInParamID, row.inputDecibels);
+    setParameter(processor, Quorvane::PluginProcessor::globalAmpOutParamID, outputDecibels);
     processor.presetsManager.setCurrentPresetName(row.name);
     auto document = processor.saveState(false, false);
     // Read by builds with oversampled shapers; older builds ignore it.
@@ -219,7 +219,7 @@ int writeBank(const juce::File& folder, const std::vector<Result>& results)
     for (const auto& r : results)
     {
         const auto file = folder.getChildFile(r.row->category).getChildFile(juce::String(r.row->name) + ".qvnp");
-        if (! quorvane::xmlfiles::writeFile(*r.document, file))
+        if (! Quorvane::xmlfiles::writeFile(*r.document, file))
         {
             std::cerr << "cannot write " << file.getFullPathName() << "\n";
             return 1;

@@ -5,7 +5,10 @@
 
 #include <BinaryData.h>
 
-MainComponent::MainComponent(QuorvaneAudioProcessor& p)
+namespace Quorvane
+{
+
+MainComponent::MainComponent(PluginProcessor& p)
     : processor(p),
       globalView(p.outputScope),
       chainController(effectChain, p),
@@ -67,3 +70,5 @@ void MainComponent::timerCallback()
 
     randomizerController.update();
 }
+
+} // namespace Quorvane

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
-namespace quorvane
+namespace Quorvane
 {
 
 /** The output display: JUCE's visualiser, fed through a ring of points that the audio thread
@@ -84,4 +84,4 @@ private:
     uint32_t read = 0; // message thread only
 };
 
-} // namespace quorvane
+} // namespace Quorvane

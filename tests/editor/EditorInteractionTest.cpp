@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Quorvane;
+
 // The user's view of the chain: mouse events and drag-and-drop sent through the editor's
 // window, menu commands picked from the block's own menu, and the processor checked after
 // the editor's timer has ticked.
@@ -47,7 +49,7 @@ struct EditorFixture : ::testing::Test
 
     void openEditor()
     {
-        editor.reset(dynamic_cast<QuorvaneAudioProcessorEditor*>(processor->createEditor()));
+        editor.reset(dynamic_cast<Quorvane::PluginEditor*>(processor->createEditor()));
         ASSERT_NE(editor, nullptr);
         editor->addToDesktop(juce::ComponentPeer::windowIsTemporary);
         editor->setVisible(true);
@@ -159,8 +161,8 @@ struct EditorFixture : ::testing::Test
         tick();
     }
 
-    std::unique_ptr<QuorvaneAudioProcessor> processor = testing_support::makePreparedProcessor(44100.0, 512);
-    std::unique_ptr<QuorvaneAudioProcessorEditor> editor;
+    std::unique_ptr<Quorvane::PluginProcessor> processor = testing_support::makePreparedProcessor(44100.0, 512);
+    std::unique_ptr<Quorvane::PluginEditor> editor;
     MouseDriver mouse;
 };
 
@@ -500,7 +502,7 @@ TEST_F(EditorFixture, StepsTravelBothWaysWithinOneTick)
     EXPECT_NEAR(xTable(1, 0), 0.5f, 0.02f);
 
     // A restored state replaces the views' steps, even edits not yet sent.
-    QuorvaneAudioProcessor other;
+    Quorvane::PluginProcessor other;
     for (size_t k = 0; k < 16; ++k)
     {
         other.xSequenceData[1][k] = 0.75f;

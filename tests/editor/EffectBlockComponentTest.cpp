@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Quorvane;
+
 // The block on its own: layout, drawing rules and the context menu. Mouse handling is
 // exercised through the whole editor in EditorInteractionTest.cpp.
 
@@ -24,7 +26,7 @@ struct BlockFixture : ::testing::Test
         return block.createComponentSnapshot(block.getLocalBounds(), false).getPixelAt(x, y);
     }
 
-    juce::SharedResourcePointer<QuorvaneColorScheme> scheme;
+    juce::SharedResourcePointer<Quorvane::ColourScheme> scheme;
     juce::SharedResourcePointer<EffectsUIData> metadata;
     EffectBlockComponent block;
 };
@@ -111,8 +113,8 @@ TEST_F(BlockFixture, SequenceBarsShowCountBeatAndPlayedStep)
         const auto r = block.getStepBounds(step);
         return pixel(r.getCentreX(), r.getBottom() - 2);
     };
-    const auto grey = (*scheme)[QuorvaneColorScheme::idleStep];
-    const auto highlight = colour.withMultipliedBrightness(0.5f).overlaidWith((*scheme)[QuorvaneColorScheme::playedStep]);
+    const auto grey = (*scheme)[Quorvane::ColourScheme::idleStep];
+    const auto highlight = colour.withMultipliedBrightness(0.5f).overlaidWith((*scheme)[Quorvane::ColourScheme::playedStep]);
 
     EXPECT_EQ(barPixel(0), colour);                                   // on the beat, in use
     EXPECT_EQ(barPixel(1), colour.withMultipliedBrightness(0.5f));    // off the beat, in use
@@ -123,7 +125,7 @@ TEST_F(BlockFixture, SequenceBarsShowCountBeatAndPlayedStep)
     // Half a bar: the track shows above it.
     const auto half = block.getStepBounds(3);
     EXPECT_TRUE(near(pixel(half.getCentreX(), half.getY() + 2),
-                     (*scheme)[QuorvaneColorScheme::padBackground].overlaidWith((*scheme)[QuorvaneColorScheme::stepTrack].withAlpha((juce::uint8) 0x20))));
+                     (*scheme)[Quorvane::ColourScheme::padBackground].overlaidWith((*scheme)[Quorvane::ColourScheme::stepTrack].withAlpha((juce::uint8) 0x20))));
 
     // A stopped sequence is grey and marks no step.
     block.xActive = false;
@@ -134,7 +136,7 @@ TEST_F(BlockFixture, SequenceBarsShowCountBeatAndPlayedStep)
 TEST_F(BlockFixture, DragOverFramesThePadInTheEffectColour)
 {
     const juce::Point<int> frame { 3, 80 }; // inside the 2-pixel frame of the pad
-    EXPECT_EQ(pixel(frame.x, frame.y), tosk::gui::VSColourPalette::darkGrey);
+    EXPECT_EQ(pixel(frame.x, frame.y), Quorvane::Palette::darkGrey);
 
     // An effect tile: the colour of its group (15 is VERB).
     juce::DragAndDropTarget::SourceDetails tile(juce::var(15), nullptr, {});
@@ -143,7 +145,7 @@ TEST_F(BlockFixture, DragOverFramesThePadInTheEffectColour)
     EXPECT_EQ(pixel(frame.x, frame.y), metadata->groupColours[(size_t) metadata->effects[15].group]);
 
     block.itemDragExit(tile);
-    EXPECT_EQ(pixel(frame.x, frame.y), tosk::gui::VSColourPalette::darkGrey);
+    EXPECT_EQ(pixel(frame.x, frame.y), Quorvane::Palette::darkGrey);
 
     // Another block: that block's colour. An unknown description keeps the last colour.
     EffectBlockComponent other;
@@ -259,7 +261,7 @@ struct MetaFixture : ::testing::Test
         meta.setVisible(true);
     }
 
-    juce::SharedResourcePointer<QuorvaneColorScheme> scheme;
+    juce::SharedResourcePointer<Quorvane::ColourScheme> scheme;
     EffectBlockMetaComponent meta;
 };
 
@@ -305,9 +307,9 @@ TEST_F(MetaFixture, OneTabWearsTheBlockColour)
         for (int tab = 0; tab < 3; ++tab)
         {
             const bool shown = tab == mode;
-            EXPECT_EQ(underline(tab), shown ? juce::Colours::teal : (*scheme)[QuorvaneColorScheme::tabUnderline]) << mode << " " << tab;
+            EXPECT_EQ(underline(tab), shown ? juce::Colours::teal : (*scheme)[Quorvane::ColourScheme::tabUnderline]) << mode << " " << tab;
             EXPECT_EQ(meta.tabLabels[(size_t) tab]->findColour(juce::Label::textColourId),
-                      shown ? juce::Colours::teal : (*scheme)[QuorvaneColorScheme::text]);
+                      shown ? juce::Colours::teal : (*scheme)[Quorvane::ColourScheme::text]);
         }
     }
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Quorvane;
+
 namespace
 {
 using testing_support::MouseDriver;

@@ -7,6 +7,8 @@
 
 #include <thread>
 
+using namespace Quorvane;
+
 namespace
 {
 /** Counts the host gestures of one parameter index. */
@@ -22,7 +24,7 @@ struct GestureCounter : juce::AudioProcessorListener
 
 TEST(CyclingButtonParameterBinder, stepsThroughTheRangeAndWraps)
 {
-    QuorvaneAudioProcessor processor;
+    Quorvane::PluginProcessor processor;
     juce::TextButton button;
     button.setBounds(0, 0, 20, 20);
     button.setVisible(true);
@@ -61,7 +63,7 @@ TEST(CyclingButtonParameterBinder, stepsThroughTheRangeAndWraps)
 
 TEST(CyclingButtonParameterBinder, ignoresOtherButtons)
 {
-    QuorvaneAudioProcessor processor;
+    Quorvane::PluginProcessor processor;
     juce::TextButton bound, other;
     auto* parameter = processor.parameters.getParameter(processor.xSeqDirectionIDs[0]);
     CyclingButtonParameterBinder binder(bound, parameter, parameter->getNormalisableRange());
@@ -71,7 +73,7 @@ TEST(CyclingButtonParameterBinder, ignoresOtherButtons)
 
 TEST(ValueDisplayBinding, labelFollowsTheParameter)
 {
-    QuorvaneAudioProcessor processor;
+    Quorvane::PluginProcessor processor;
     const auto& id = processor.xSeqStepsIDs[1];
     auto* parameter = processor.parameters.getParameter(id);
     juce::Label label;
@@ -94,7 +96,7 @@ TEST(ValueDisplayBinding, labelFollowsTheParameter)
 
 TEST(ValueDisplayBinding, noUpdateAfterDestruction)
 {
-    QuorvaneAudioProcessor processor;
+    Quorvane::PluginProcessor processor;
     const auto& id = processor.ySeqDirectionIDs[0];
     auto* parameter = processor.parameters.getParameter(id);
     juce::Label label;

@@ -11,7 +11,7 @@ namespace
 {
 
 /** Bright pixels of the drawn display above and below its centre line. */
-std::pair<int, int> traceAboveAndBelow(quorvane::OutputScope& scope)
+std::pair<int, int> traceAboveAndBelow(Quorvane::OutputScope& scope)
 {
     scope.setBounds(0, 0, 256, 80);
     const auto image = scope.createComponentSnapshot(scope.getLocalBounds());
@@ -32,7 +32,7 @@ TEST(OutputScope, PointsPushedOnTheAudioSideReachTheDisplay)
         int laterPairs;   // then pushed, each spanning 0.5 .. 0.9
         bool expectAbove, expectBelow;
     };
-    const int ringPairs = (int) quorvane::OutputScope::ringSize / 2;
+    const int ringPairs = (int) Quorvane::OutputScope::ringSize / 2;
     const Case cases[] = {
         { "nothing pushed", 0, 0, false, false },
         { "a display's worth", 0, 256, true, false },
@@ -44,7 +44,7 @@ TEST(OutputScope, PointsPushedOnTheAudioSideReachTheDisplay)
 
     for (const auto& c : cases)
     {
-        quorvane::OutputScope scope;
+        Quorvane::OutputScope scope;
         const auto push = [&](int pairs, float low, float high) {
             std::vector<float> points;
             for (int i = 0; i < pairs; ++i)
@@ -64,7 +64,7 @@ TEST(OutputScope, PointsPushedOnTheAudioSideReachTheDisplay)
 
 TEST(OutputScope, ClearingForgetsPointsNotYetShown)
 {
-    quorvane::OutputScope scope;
+    Quorvane::OutputScope scope;
     const float loud[] = { 0.5f, 0.9f };
     for (int i = 0; i < 200; ++i)
         scope.pushPoints(loud, 2);

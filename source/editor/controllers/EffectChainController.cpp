@@ -2,10 +2,13 @@
 
 #include "persistence/ParameterGesture.h"
 
+namespace Quorvane
+{
+
 namespace
 {
     constexpr int numBlocks = EffectChainView::numBlocks;
-    static_assert(QuorvaneAudioProcessor::numViewModes == EffectBlockComponent::numViewModes);
+    static_assert(PluginProcessor::numViewModes == EffectBlockComponent::numViewModes);
 
     // Which of a block's fifteen broadcasters spoke, by position in Callbacks::all().
     enum Message
@@ -27,7 +30,7 @@ namespace
         pasteYSequence
     };
 
-    using StepRow = std::array<std::atomic<float>, QuorvaneAudioProcessor::numSteps>;
+    using StepRow = std::array<std::atomic<float>, PluginProcessor::numSteps>;
 
     void readSteps(const StepRow& row, std::vector<float>& steps)
     {
@@ -49,7 +52,7 @@ namespace
     };
 } // namespace
 
-EffectChainController::EffectChainController(EffectChainView& view, QuorvaneAudioProcessor& p)
+EffectChainController::EffectChainController(EffectChainView& view, PluginProcessor& p)
     : chainView(view), processor(p)
 {
     auto& state = processor.parameters;
@@ -94,7 +97,7 @@ EffectChainController::EffectChainController(EffectChainView& view, QuorvaneAudi
         for (auto& tab : meta.tabButtons)
             tab->addListener(this);
         for (auto& label : meta.tabLabels)
-            label->setColour(juce::Label::backgroundColourId, (*colourScheme)[QuorvaneColorScheme::controlBody]);
+            label->setColour(juce::Label::backgroundColourId, (*colourScheme)[ColourScheme::controlBody]);
 
         for (int axis = 0; axis < 2; ++axis)
         {
@@ -234,7 +237,7 @@ void EffectChainController::handleBlockMessage(int n, int message)
     }
 }
 
-void EffectChainController::pasteSequence(int n, int axis, const quorvane::BlockCopyBuffer& buffer)
+void EffectChainController::pasteSequence(int n, int axis, const BlockCopyBuffer& buffer)
 {
     const auto& source = axis == 0 ? buffer.x : buffer.y;
     setActiveSwitch(n, axis, source.active);
@@ -242,7 +245,7 @@ void EffectChainController::pasteSequence(int n, int axis, const quorvane::Block
     pasteStepValues(n, axis, source);
 }
 
-void EffectChainController::pasteSequences(int n, const quorvane::BlockCopyBuffer& buffer)
+void EffectChainController::pasteSequences(int n, const BlockCopyBuffer& buffer)
 {
     setActiveSwitch(n, 0, buffer.x.active);
     setActiveSwitch(n, 1, buffer.y.active);
@@ -259,7 +262,7 @@ void EffectChainController::setActiveSwitch(int n, int axis, bool on)
     chainView.metaComponents[(size_t) n]->switches[(size_t) which]->setToggleState(on, juce::sendNotification);
 }
 
-void EffectChainController::pasteSequenceParameters(int n, int axis, const quorvane::BlockCopyBuffer::Axis& source)
+void EffectChainController::pasteSequenceParameters(int n, int axis, const BlockCopyBuffer::Axis& source)
 {
     const auto i = (size_t) n;
     setAsGesture(sequenceIDs(axis, divisionsParameter)[i], source.divisions);
@@ -267,7 +270,7 @@ void EffectChainController::pasteSequenceParameters(int n, int axis, const quorv
     setAsGesture(sequenceIDs(axis, directionParameter)[i], source.direction);
 }
 
-void EffectChainController::pasteStepValues(int n, int axis, const quorvane::BlockCopyBuffer::Axis& source)
+void EffectChainController::pasteStepValues(int n, int axis, const BlockCopyBuffer::Axis& source)
 {
     // A buffer that holds fewer steps (a fresh one holds none) leaves the others as they are.
     auto& steps = chainView.blocks[(size_t) n]->stepsFor(axis);
@@ -308,12 +311,12 @@ void EffectChainController::moveBlock(int source, int destination)
         return;
 
     // Remove and insert: the blocks in between shift one slot towards the source.
-    quorvane::BlockCopyBuffer moved;
+    BlockCopyBuffer moved;
     copyBlockData(source, moved);
     const int direction = source < destination ? 1 : -1;
     for (int k = source; k != destination; k += direction)
     {
-        quorvane::BlockCopyBuffer next;
+        BlockCopyBuffer next;
         copyBlockData(k + direction, next);
         pasteBlockData(k, next);
     }
@@ -323,7 +326,7 @@ void EffectChainController::moveBlock(int source, int destination)
         processor.viewModes[n] = chainView.blocks[(size_t) n]->viewMode;
 }
 
-void EffectChainController::copyBlockData(int n, quorvane::BlockCopyBuffer& buffer)
+void EffectChainController::copyBlockData(int n, BlockCopyBuffer& buffer)
 {
     const auto i = (size_t) n;
     const auto& block = *chainView.blocks[i];
@@ -346,7 +349,7 @@ void EffectChainController::copyBlockData(int n, quorvane::BlockCopyBuffer& buff
     buffer.viewMode = block.viewMode;
 }
 
-void EffectChainController::pasteBlockData(int n, const quorvane::BlockCopyBuffer& buffer)
+void EffectChainController::pasteBlockData(int n, const BlockCopyBuffer& buffer)
 {
     const auto i = (size_t) n;
     auto& meta = *chainView.metaComponents[i];
@@ -400,27 +403,27 @@ void EffectChainController::colourSequencerControls(EffectBlockComponent::Sequen
     const auto& scheme = *colourScheme;
     for (auto& label : controls.valueLabels)
     {
-        label->setColour(juce::Label::backgroundColourId, scheme[QuorvaneColorScheme::valueBackground]);
+        label->setColour(juce::Label::backgroundColourId, scheme[ColourScheme::valueBackground]);
         label->setColour(juce::Label::textColourId, juce::Colours::white);
     }
     for (auto& label : controls.nameLabels)
     {
-        label->setColour(juce::Label::backgroundColourId, scheme[QuorvaneColorScheme::controlNameBackground]);
-        label->setColour(juce::Label::textColourId, scheme[QuorvaneColorScheme::controlNameText]);
+        label->setColour(juce::Label::backgroundColourId, scheme[ColourScheme::controlNameBackground]);
+        label->setColour(juce::Label::textColourId, scheme[ColourScheme::controlNameText]);
     }
     for (auto& knob : controls.knobs)
         knob->setColour(juce::Slider::rotarySliderFillColourId, effectColour);
 
     auto& direction = controls.directionButton;
-    direction.setColour(juce::TextButton::buttonColourId, scheme[QuorvaneColorScheme::controlBody]);
-    direction.setColour(juce::TextButton::buttonOnColourId, scheme[QuorvaneColorScheme::controlBody]);
+    direction.setColour(juce::TextButton::buttonColourId, scheme[ColourScheme::controlBody]);
+    direction.setColour(juce::TextButton::buttonOnColourId, scheme[ColourScheme::controlBody]);
     direction.setColour(juce::TextButton::textColourOffId, effectColour);
     direction.setColour(juce::TextButton::textColourOnId, effectColour);
 
     auto& randomise = controls.randomButton;
-    randomise.setColour(juce::TextButton::buttonColourId, scheme[QuorvaneColorScheme::controlBody]);
-    randomise.setColour(juce::TextButton::buttonOnColourId, scheme[QuorvaneColorScheme::controlBody]);
-    randomise.setColour(juce::TextButton::textColourOffId, scheme[QuorvaneColorScheme::text]);
+    randomise.setColour(juce::TextButton::buttonColourId, scheme[ColourScheme::controlBody]);
+    randomise.setColour(juce::TextButton::buttonOnColourId, scheme[ColourScheme::controlBody]);
+    randomise.setColour(juce::TextButton::textColourOffId, scheme[ColourScheme::text]);
     randomise.setColour(juce::TextButton::textColourOnId, effectColour);
 }
 
@@ -567,3 +570,5 @@ void EffectChainController::exchangeSteps(int n, bool stepsChanged)
         yStepsDirty[i] = false;
     }
 }
+
+} // namespace Quorvane

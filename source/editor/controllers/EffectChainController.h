@@ -4,13 +4,16 @@
 #include "editor/controllers/ValueDisplayBinding.h"
 #include "editor/views/EffectChainView.h"
 #include "editor/views/EffectsUIData.h"
-#include "gui/QuorvaneColorScheme.h"
+#include "gui/Colours.h"
 #include "processor/PluginProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
 #include <vector>
+
+namespace Quorvane
+{
 
 /** Stands between the chain view and the processor: turns pad gestures, step edits, drops,
     block menu commands and strip buttons into parameter changes, and refreshes the views
@@ -19,14 +22,14 @@ class EffectChainController : public juce::ChangeListener,
                               public juce::Button::Listener
 {
 public:
-    EffectChainController(EffectChainView& view, QuorvaneAudioProcessor& processor);
+    EffectChainController(EffectChainView& view, PluginProcessor& processor);
     ~EffectChainController() override;
 
     void changeListenerCallback(juce::ChangeBroadcaster*) override;
     void buttonClicked(juce::Button*) override;
 
-    void copyBlockData(int block, quorvane::BlockCopyBuffer& buffer);
-    void pasteBlockData(int block, const quorvane::BlockCopyBuffer& buffer);
+    void copyBlockData(int block, BlockCopyBuffer& buffer);
+    void pasteBlockData(int block, const BlockCopyBuffer& buffer);
 
     /** Gives every step of one axis (0 X, 1 Y) of a block a new random value; the processor
         gets them at the next update. */
@@ -49,11 +52,11 @@ private:
     void handleBlockMessage(int block, int message);
     void dropOnBlock(int block);
     void moveBlock(int source, int destination);
-    void pasteSequence(int block, int axis, const quorvane::BlockCopyBuffer& buffer);
-    void pasteSequences(int block, const quorvane::BlockCopyBuffer& buffer);
+    void pasteSequence(int block, int axis, const BlockCopyBuffer& buffer);
+    void pasteSequences(int block, const BlockCopyBuffer& buffer);
     void setActiveSwitch(int block, int axis, bool on);
-    void pasteSequenceParameters(int block, int axis, const quorvane::BlockCopyBuffer::Axis& source);
-    void pasteStepValues(int block, int axis, const quorvane::BlockCopyBuffer::Axis& source);
+    void pasteSequenceParameters(int block, int axis, const BlockCopyBuffer::Axis& source);
+    void pasteStepValues(int block, int axis, const BlockCopyBuffer::Axis& source);
     void setAsGesture(const juce::String& parameterID, float normalisedValue);
     void setAsGesture(juce::AudioProcessorParameter& parameter, float normalisedValue);
     juce::AudioProcessorParameter& parameter(const juce::String& id);
@@ -75,7 +78,7 @@ private:
     };
 
     EffectChainView& chainView;
-    QuorvaneAudioProcessor& processor;
+    PluginProcessor& processor;
     std::vector<std::unique_ptr<juce::ParameterAttachment>> xAttachments;
     std::vector<std::unique_ptr<juce::ParameterAttachment>> yAttachments;
     std::vector<std::atomic<float>*> effectTypeValues;
@@ -89,10 +92,12 @@ private:
     AxisBindings yBindings;
     juce::Random random;
 
-    juce::SharedResourcePointer<QuorvaneColorScheme> colourScheme;
+    juce::SharedResourcePointer<ColourScheme> colourScheme;
     std::vector<std::atomic<float>*> xActiveValues, yActiveValues;
     std::vector<std::atomic<float>*> xStepCountValues, yStepCountValues;
     std::vector<ShownSlot> shownSlots = std::vector<ShownSlot>(EffectChainView::numBlocks);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(EffectChainController)
 };
+
+} // namespace Quorvane

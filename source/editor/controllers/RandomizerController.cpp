@@ -2,18 +2,21 @@
 
 #include "persistence/ParameterGesture.h"
 
-RandomizerController::RandomizerController(QuorvaneAudioProcessor& processor, EffectChainController& chain,
+namespace Quorvane
+{
+
+RandomizerController::RandomizerController(PluginProcessor& processor, EffectChainController& chain,
                                            RandomizerView& randomizerView)
     : chainController(chain),
       view(randomizerView),
       parameterLists(3),
-      locks((size_t) QuorvaneAudioProcessor::numBlocks, false),
+      locks((size_t) PluginProcessor::numBlocks, false),
       ccMapper(&processor.ccMapper)
 {
     random.setSeedRandomly();
     auto& state = processor.parameters;
 
-    for (int n = 0; n < QuorvaneAudioProcessor::numBlocks; ++n)
+    for (int n = 0; n < PluginProcessor::numBlocks; ++n)
     {
         const auto i = (size_t) n;
         const auto add = [&](ParameterList list, const std::vector<juce::String>& ids) {
@@ -66,7 +69,7 @@ void RandomizerController::randomize(ParameterList which)
 void RandomizerController::randomizeSequences()
 {
     randomize(sequenceParameters);
-    for (int n = 0; n < QuorvaneAudioProcessor::numBlocks; ++n)
+    for (int n = 0; n < PluginProcessor::numBlocks; ++n)
     {
         if (locks[(size_t) n])
             continue;
@@ -112,9 +115,11 @@ void RandomizerController::update()
     {
         const auto colour = effectsUIData->colourOf(juce::roundToInt(effectTypeValues[i]->load()));
         auto& button = *view.lockButtons[i];
-        button.setColour(juce::TextButton::buttonColourId, scheme[QuorvaneColorScheme::randomizerBody]);
+        button.setColour(juce::TextButton::buttonColourId, scheme[ColourScheme::randomizerBody]);
         button.setColour(juce::TextButton::buttonOnColourId, colour);
         button.setColour(juce::TextButton::textColourOffId, colour);
         button.setColour(juce::TextButton::textColourOnId, juce::Colours::black);
     }
 }
+
+} // namespace Quorvane

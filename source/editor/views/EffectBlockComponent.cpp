@@ -1,5 +1,8 @@
 #include "editor/views/EffectBlockComponent.h"
 
+namespace Quorvane
+{
+
 const juce::String EffectBlockComponent::slotDragDescription { "fx_slot" };
 
 //==============================================================================
@@ -118,9 +121,9 @@ void EffectBlockComponent::resized()
 void EffectBlockComponent::paint(juce::Graphics& g)
 {
     const auto& scheme = *colourScheme;
-    g.setColour(dragOver ? dragColour : tosk::gui::VSColourPalette::darkGrey);
+    g.setColour(dragOver ? dragColour : Palette::darkGrey);
     g.fillRect(padBounds);
-    g.setColour(scheme[QuorvaneColorScheme::padBackground]);
+    g.setColour(scheme[ColourScheme::padBackground]);
     g.fillRect(padBounds.reduced((int) innerMargin));
 
     if (viewMode == xSequenceView)
@@ -169,11 +172,11 @@ void EffectBlockComponent::paintSequence(juce::Graphics& g, bool active, const s
                                          int stepCount, int currentStep)
 {
     const auto& scheme = *colourScheme;
-    const auto base = active ? blockColour : scheme[QuorvaneColorScheme::idleStep];
+    const auto base = active ? blockColour : scheme[ColourScheme::idleStep];
     const auto dimBase = base.withMultipliedBrightness(0.5f);
-    const auto grey = scheme[QuorvaneColorScheme::idleStep];
+    const auto grey = scheme[ColourScheme::idleStep];
     const auto dimGrey = grey.withMultipliedBrightness(0.5f);
-    const auto track = scheme[QuorvaneColorScheme::stepTrack];
+    const auto track = scheme[ColourScheme::stepTrack];
     const auto dimTrack = track.withAlpha((juce::uint8) juce::jmin(255, juce::roundToInt(track.getAlpha() * 0.5f)));
 
     for (int i = 0; i < numSteps && i < (int) steps.size(); ++i)
@@ -195,12 +198,12 @@ void EffectBlockComponent::paintSequence(juce::Graphics& g, bool active, const s
         // The played step lights up from its bar's top to the bottom of its track.
         if (active && i == currentStep)
         {
-            g.setColour(scheme[QuorvaneColorScheme::playedStep]);
+            g.setColour(scheme[ColourScheme::playedStep]);
             g.fillRect(r.getX(), barTop, r.getWidth(), juce::jmax(0, r.getBottom() + 2 - barTop));
         }
     }
 
-    g.setColour(scheme[QuorvaneColorScheme::valueBackground]);
+    g.setColour(scheme[ColourScheme::valueBackground]);
     g.fillRect(leftControlsArea);
     g.fillRect(rightControlsArea);
 }
@@ -402,3 +405,5 @@ void EffectBlockComponent::itemDropped(const SourceDetails& details)
     repaint();
     callbacks.blockItemDropped.sendSynchronousChangeMessage();
 }
+
+} // namespace Quorvane

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "editor/views/EffectsUIData.h"
-#include "gui/QuorvaneColorScheme.h"
+#include "gui/Colours.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
 #include <vector>
+
+namespace Quorvane
+{
 
 /** The square view of one effect block: an XY pad and one step editor per axis.
 
@@ -123,7 +126,7 @@ private:
     void editStep(int step, int mouseY);
     void sendSequenceEdited();
 
-    juce::SharedResourcePointer<QuorvaneColorScheme> colourScheme;
+    juce::SharedResourcePointer<ColourScheme> colourScheme;
     const float cursorRadius = 6.0f;
     const float innerMargin = 2.0f;
     juce::Rectangle<int> padBounds;
@@ -142,3 +145,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(EffectBlockComponent)
 };
+
+} // namespace Quorvane

@@ -1,5 +1,10 @@
 #include "editor/views/EffectPickerView.h"
 
+#include "gui/EditorLookAndFeel.h"
+
+namespace Quorvane
+{
+
 EffectMiniature::EffectMiniature(const juce::String& effectName, juce::Colour effectColour, int index)
     : name(effectName), colour(effectColour), effectIndex(index)
 {
@@ -12,7 +17,7 @@ void EffectMiniature::paint(juce::Graphics& g)
     g.setColour(colour.withAlpha((juce::uint8) 0x26));
     g.fillRoundedRectangle(bounds, 4.0f);
     g.setColour(colour);
-    g.setFont(tosk::gui::sansSerifFont(getLookAndFeel(), juce::Font().getHeight()));
+    g.setFont(sansSerifFont(getLookAndFeel(), juce::Font().getHeight()));
     g.drawFittedText(name, getLocalBounds(), juce::Justification::centred, 1, 0.0f);
     g.drawRoundedRectangle(bounds, 4.0f, 2.0f);
 }
@@ -79,7 +84,7 @@ EffectPickerView::~EffectPickerView()
 
 void EffectPickerView::paint(juce::Graphics& g)
 {
-    g.fillAll(tosk::gui::VSColourPalette::darkGrey);
+    g.fillAll(Palette::darkGrey);
 }
 
 void EffectPickerView::resized()
@@ -118,3 +123,5 @@ void EffectPickerView::changeListenerCallback(juce::ChangeBroadcaster* broadcast
         }
     }
 }
+
+} // namespace Quorvane

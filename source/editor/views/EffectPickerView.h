@@ -1,12 +1,15 @@
 #pragma once
 
 #include "editor/views/EffectsUIData.h"
-#include "gui/QuorvaneColorScheme.h"
+#include "gui/Colours.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
 #include <vector>
+
+namespace Quorvane
+{
 
 /** A tile of the picker: dragged onto a block it loads its effect there; an alt-click asks
     for the effect's help. */
@@ -50,7 +53,7 @@ private:
 class EffectPickerView : public juce::Component,
                          public juce::ChangeListener
 {
-    juce::SharedResourcePointer<QuorvaneColorScheme> colourScheme;
+    juce::SharedResourcePointer<ColourScheme> colourScheme;
     juce::SharedResourcePointer<EffectsUIData> effectsUIData;
 
 public:
@@ -70,3 +73,5 @@ public:
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(EffectPickerView)
 };
+
+} // namespace Quorvane

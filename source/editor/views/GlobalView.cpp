@@ -1,5 +1,8 @@
 #include "editor/views/GlobalView.h"
 
+namespace Quorvane
+{
+
 namespace
 {
     constexpr int sectionLabelWidth = 90;
@@ -8,7 +11,7 @@ namespace
     void initializeSectionLabel(juce::Component& parent, juce::Label& label, const juce::String& text)
     {
         label.setText(text, juce::dontSendNotification);
-        label.setColour(juce::Label::backgroundColourId, tosk::gui::VSColourPalette::darkGrey);
+        label.setColour(juce::Label::backgroundColourId, Palette::darkGrey);
         label.setColour(juce::Label::textColourId, juce::Colours::white);
         label.setFont(juce::Font(16.0f));
         label.setJustificationType(juce::Justification::centred);
@@ -38,12 +41,12 @@ GlobalView::GlobalView(juce::AudioVisualiserComponent& display) : outputDisplay(
     const auto& scheme = *colourScheme;
     addAndMakeVisible(randomizerView);
 
-    inputKnob.initialize(*this, false, scheme[QuorvaneColorScheme::masterKnob], scheme[QuorvaneColorScheme::text], "IN AMP");
-    outputKnob.initialize(*this, false, scheme[QuorvaneColorScheme::masterKnob], scheme[QuorvaneColorScheme::text], "OUT AMP");
-    dryWetKnob.initialize(*this, true, scheme[QuorvaneColorScheme::masterKnob], scheme[QuorvaneColorScheme::text], "DRY/WET");
+    inputKnob.initialize(*this, false, scheme[ColourScheme::masterKnob], scheme[ColourScheme::text], "IN AMP");
+    outputKnob.initialize(*this, false, scheme[ColourScheme::masterKnob], scheme[ColourScheme::text], "OUT AMP");
+    dryWetKnob.initialize(*this, true, scheme[ColourScheme::masterKnob], scheme[ColourScheme::text], "DRY/WET");
 
     addAndMakeVisible(*outputDisplay);
-    outputDisplay->setColours(juce::Colours::black, scheme[QuorvaneColorScheme::masterKnob].withMultipliedSaturation(1.2f));
+    outputDisplay->setColours(juce::Colours::black, scheme[ColourScheme::masterKnob].withMultipliedSaturation(1.2f));
 
     initializeSectionLabel(*this, randomLabel, "RANDOM");
     initializeSectionLabel(*this, masterLabel, "MASTER");
@@ -57,7 +60,7 @@ GlobalView::~GlobalView()
 
 void GlobalView::paint(juce::Graphics& g)
 {
-    using P = tosk::gui::VSColourPalette;
+    using P = Palette;
     g.fillAll(P::darkGrey);
 
     g.setColour(P::mediumGrey);
@@ -103,3 +106,5 @@ void GlobalView::resized()
     randomizerView.setBounds(4, 4, m, sectionHeight);
     randomLabel.setBounds(4 + (m - sectionLabelWidth) / 2, H - 22, sectionLabelWidth, sectionLabelHeight);
 }
+
+} // namespace Quorvane

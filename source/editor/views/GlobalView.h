@@ -1,9 +1,12 @@
 #pragma once
 
 #include "editor/views/RandomizerView.h"
-#include "gui/QuorvaneColorScheme.h"
+#include "gui/Colours.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
+
+namespace Quorvane
+{
 
 /** The strip above the footer: randomizer on the left, the output display in the middle and
     the "MASTER" knobs on the right. The display is owned (and fed) elsewhere and only shown here. */
@@ -26,7 +29,7 @@ public:
     void paint(juce::Graphics&) override;
     void resized() override;
 
-    juce::SharedResourcePointer<QuorvaneColorScheme> colourScheme;
+    juce::SharedResourcePointer<ColourScheme> colourScheme;
     juce::AudioVisualiserComponent* outputDisplay;
     RandomizerView randomizerView;
     NamedKnob inputKnob, outputKnob, dryWetKnob;
@@ -39,3 +42,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(GlobalView)
 };
+
+} // namespace Quorvane

@@ -10,7 +10,9 @@ namespace Quorvane
 
 MainComponent::MainComponent(PluginProcessor& p)
     : processor(p),
-      globalView(p.outputScope),
+      globalView([&ring = p.scopeRing](float* points, int capacity, bool& cleared) {
+          return ring.take(points, capacity, cleared);
+      }),
       chainController(effectChain, p),
       presetsController(p, footer),
       globalParametersController(p.parameters, globalView),

@@ -316,7 +316,7 @@ void PluginProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
     outputGain.prepare(sampleRate, samplesPerBlock);
 
     dryBuffer.setSize(2, samplesPerBlock + blockSlack, false, false, false);
-    outputScope.clearPoints();
+    scopeRing.clear();
     scopeFeed = {};
     monoMixBuffer.setSize(1, samplesPerBlock + blockSlack, false, false, false);
 
@@ -547,7 +547,7 @@ QUORVANE_HOT_LOOP void PluginProcessor::mixOutput(juce::AudioBuffer<float>& buff
             mixChannels(wet, dry, numChannels, mono, n, movingGain, movingMix);
     }
 
-    scopeFeed.push(outputScope, mono, n);
+    scopeFeed.push(scopeRing, mono, n);
 }
 
 namespace
@@ -581,7 +581,7 @@ namespace
     }
 } // namespace
 
-QUORVANE_HOT_LOOP void PluginProcessor::ScopeFeed::push(OutputScope& scope, const float* samples, int n)
+QUORVANE_HOT_LOOP void PluginProcessor::ScopeFeed::push(ScopeRing& scope, const float* samples, int n)
 {
     constexpr int samplesPerPoint = 32; // rangeOf32's
     // The display takes the points of a block in a few calls rather than two per point.
@@ -589,7 +589,7 @@ QUORVANE_HOT_LOOP void PluginProcessor::ScopeFeed::push(OutputScope& scope, cons
     int numPoints = 0;
     const auto flush = [&] {
         if (numPoints > 0)
-            scope.pushPoints(points, numPoints);
+            scope.push(points, numPoints);
         numPoints = 0;
     };
 

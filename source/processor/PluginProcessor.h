@@ -1,13 +1,13 @@
 #pragma once
 
-#include "persistence/CCMapper.h"
+#include "processor/CCMapper.h"
 #include "persistence/PresetsManager.h"
 #include "processor/BlockCopyBuffer.h"
 #include "processor/CarriedPlayHead.h"
 #include "processor/DCFilter.h"
 #include "processor/EffectBlock.h"
 #include "processor/OffsetPlayHead.h"
-#include "processor/OutputScope.h"
+#include "processor/ScopeRing.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -160,7 +160,8 @@ public:
     std::atomic<bool> viewModesChanged { false };
     std::vector<bool> randomizerLocks = std::vector<bool>(numBlocks, false);
 
-    OutputScope outputScope;
+    /** The output display's points; the editor's view drains them. */
+    ScopeRing scopeRing;
     juce::AudioBuffer<float> monoMixBuffer { 1, 0 };
 
     double currentSampleRate = 44100.0;
@@ -177,7 +178,7 @@ private:
     {
         float low = 0.0f, high = 0.0f;
         int count = 0;
-        void push(OutputScope& scope, const float* samples, int n);
+        void push(ScopeRing& scope, const float* samples, int n);
     };
 
     void readInput(juce::AudioBuffer<float>& buffer, int numChannels, int n);

@@ -73,7 +73,7 @@ TEST_F(EditorShell, layoutAtDesignSize)
         { "dry/wet", global.dryWetKnob.slider, { 902, 38, 40, 40 } },
         { "in amp name", global.inputKnob.label, { 652, 18, 108, 16 } },
         { "dry/wet name", global.dryWetKnob.label, { 868, 18, 108, 16 } },
-        { "output display", processor.outputScope, { 362, 14, 256, 82 } },
+        { "output display", global.outputDisplay, { 362, 14, 256, 82 } },
         { "randomizer", randomizer, { 4, 4, 324, 84 } },
         { "random label", *randomLabel, { 121, 88, 90, 18 } },
         { "XY", *randomizer.modeButtons[0], { 2, 2, 158, 27 } },
@@ -90,7 +90,7 @@ TEST_F(EditorShell, layoutAtDesignSize)
     for (const auto& c : cases)
         EXPECT_EQ(c.component.getBounds(), c.bounds) << c.name;
 
-    EXPECT_EQ(processor.outputScope.getParentComponent(), &global);
+    EXPECT_EQ(global.outputDisplay.getParentComponent(), &global);
     const char* modeTexts[] = { "XY", "FX", "SEQ", "ALL" };
     for (size_t i = 0; i < 4; ++i)
         EXPECT_EQ(randomizer.modeButtons[i]->getButtonText(), modeTexts[i]);
@@ -291,9 +291,7 @@ TEST_F(EditorShell, reopeningKeepsLocksAndReleasesEverything)
     EXPECT_EQ(processor.randomizerLocks, expected);
 
     // Nothing of the closed editors is left behind: the shared colour scheme was freed with its
-    // last view, the processor's display has no parent and the default look and feel is not
-    // the destroyed one.
-    EXPECT_EQ(processor.outputScope.getParentComponent(), nullptr);
+    // last view and the default look and feel is not the destroyed one.
     juce::SharedResourcePointer<Quorvane::ColourScheme> scheme;
     EXPECT_EQ(scheme.getReferenceCount(), 1);
     EXPECT_EQ(dynamic_cast<Quorvane::EditorLookAndFeel*>(&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);

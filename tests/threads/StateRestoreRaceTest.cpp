@@ -83,7 +83,7 @@ TEST(ThreadsKeptApart, StatesRestoredOffTheMessageThreadWhileAudioRunsAndTheEdit
     while (restored.load() < restores)
     {
         testing_support::tick(editor.main());
-        processor.outputScope.deliverPoints();
+        editor.main().getGlobalView().outputDisplay.deliverPoints();
         testing_support::pumpMessagesUntil([] { return false; }, 2);
     }
     restorer.join();

@@ -36,7 +36,7 @@ void GlobalView::NamedKnob::initialize(juce::Component& parent, bool bipolar, ju
     label.setColour(juce::Label::textColourId, textColour);
 }
 
-GlobalView::GlobalView(juce::AudioVisualiserComponent& display) : outputDisplay(&display)
+GlobalView::GlobalView(OutputScopeView::PointSource outputPoints) : outputDisplay(std::move(outputPoints))
 {
     const auto& scheme = *colourScheme;
     addAndMakeVisible(randomizerView);
@@ -45,17 +45,11 @@ GlobalView::GlobalView(juce::AudioVisualiserComponent& display) : outputDisplay(
     outputKnob.initialize(*this, false, scheme[ColourScheme::masterKnob], scheme[ColourScheme::text], "OUT AMP");
     dryWetKnob.initialize(*this, true, scheme[ColourScheme::masterKnob], scheme[ColourScheme::text], "DRY/WET");
 
-    addAndMakeVisible(*outputDisplay);
-    outputDisplay->setColours(juce::Colours::black, scheme[ColourScheme::masterKnob].withMultipliedSaturation(1.2f));
+    addAndMakeVisible(outputDisplay);
+    outputDisplay.setColours(juce::Colours::black, scheme[ColourScheme::masterKnob].withMultipliedSaturation(1.2f));
 
     initializeSectionLabel(*this, randomLabel, "RANDOM");
     initializeSectionLabel(*this, masterLabel, "MASTER");
-}
-
-GlobalView::~GlobalView()
-{
-    // The display belongs to the processor and outlives this view.
-    removeChildComponent(outputDisplay);
 }
 
 void GlobalView::paint(juce::Graphics& g)
@@ -100,7 +94,7 @@ void GlobalView::resized()
     }
 
     displayArea = { t + 36, 12, juce::jmax(r - m, 64) - 64, H < 25 ? 0 : H - 24 };
-    outputDisplay->setBounds(displayArea.reduced(2));
+    outputDisplay.setBounds(displayArea.reduced(2));
 
     // The randomizer mirrors the master section on the left of the display.
     randomizerView.setBounds(4, 4, m, sectionHeight);

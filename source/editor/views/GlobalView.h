@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/views/OutputScopeView.h"
 #include "editor/views/RandomizerView.h"
 #include "gui/Colours.h"
 
@@ -9,7 +10,7 @@ namespace Quorvane
 {
 
 /** The strip above the footer: randomizer on the left, the output display in the middle and
-    the "MASTER" knobs on the right. The display is owned (and fed) elsewhere and only shown here. */
+    the "MASTER" knobs on the right. */
 class GlobalView : public juce::Component
 {
 public:
@@ -23,14 +24,14 @@ public:
         juce::Label label;
     };
 
-    explicit GlobalView(juce::AudioVisualiserComponent& outputDisplay);
-    ~GlobalView() override;
+    /** The output display draws what its source hands it. */
+    explicit GlobalView(OutputScopeView::PointSource outputPoints);
 
     void paint(juce::Graphics&) override;
     void resized() override;
 
     juce::SharedResourcePointer<ColourScheme> colourScheme;
-    juce::AudioVisualiserComponent* outputDisplay;
+    OutputScopeView outputDisplay;
     RandomizerView randomizerView;
     NamedKnob inputKnob, outputKnob, dryWetKnob;
 

@@ -1,3 +1,3 @@
 #include "editor/views/Fine.h"
 #include "gui/EditorLookAndFeel.h"
-#include "persistence/CCMapper.h"
+#include "processor/CCMapper.h"

@@ -1,4 +1,4 @@
-#include "persistence/CCMapper.h"
+#include "processor/CCMapper.h"
 
 #include "persistence/ParameterGesture.h"
 #include "persistence/XmlFiles.h"

@@ -110,7 +110,7 @@ struct EditorFixture : ::testing::Test
             }
         }
         ASSERT_TRUE(found) << path;
-        pumpMessages(); // menu commands arrive through the message queue
+        block(n).deliverPendingCommands(); // menu commands arrive through the message queue
     }
 
     juce::Point<int> stepPoint(int n, int step, float value)

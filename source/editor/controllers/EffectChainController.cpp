@@ -10,26 +10,6 @@ namespace
     constexpr int numBlocks = EffectChainView::numBlocks;
     static_assert(PluginProcessor::numViewModes == EffectBlockComponent::numViewModes);
 
-    // Which of a block's fifteen broadcasters spoke, by position in Callbacks::all().
-    enum Message
-    {
-        xyMouseDown,
-        xyMouseDrag,
-        xyMouseUp,
-        blockItemDropped,
-        xSequenceEdited,
-        ySequenceEdited,
-        mapLastCCToX,
-        mapLastCCToY,
-        clearXCCMapping,
-        clearYCCMapping,
-        copySettings,
-        pasteAllSettings,
-        pasteAllSequences,
-        pasteXSequence,
-        pasteYSequence
-    };
-
     using StepRow = std::array<std::atomic<float>, PluginProcessor::numSteps>;
 
     void readSteps(const StepRow& row, std::vector<float>& steps)
@@ -83,7 +63,7 @@ EffectChainController::EffectChainController(EffectChainView& view, PluginProces
         effectTypeValues.push_back(state.getRawParameterValue(processor.fxTypeIDs[i]));
         effectTypeParameters.push_back(state.getParameter(processor.fxTypeIDs[i]));
 
-        block.callbacks.addListener(this);
+        block.addListener(blockEvents.emplace_back(std::make_unique<BlockEvents>(*this, n)).get());
 
         readSteps(processor.xSequenceData[i], block.xSteps);
         readSteps(processor.ySequenceData[i], block.ySteps);
@@ -141,7 +121,7 @@ EffectChainController::~EffectChainController()
     for (int n = 0; n < numBlocks; ++n)
     {
         auto& block = *chainView.blocks[(size_t) n];
-        block.callbacks.removeListener(this);
+        block.removeListener(blockEvents[(size_t) n].get());
         block.xSequencerControls.randomButton.removeListener(this);
         block.ySequencerControls.randomButton.removeListener(this);
         for (auto& tab : chainView.metaComponents[(size_t) n]->tabButtons)
@@ -177,64 +157,68 @@ void EffectChainController::setAsGesture(const juce::String& parameterID, float 
 }
 
 //==============================================================================
-void EffectChainController::changeListenerCallback(juce::ChangeBroadcaster* broadcaster)
+// The press and the release carry a position too: without it a click would move the cursor
+// but not the parameter, and a release away from the last drag would leave the two apart.
+void EffectChainController::BlockEvents::padPressed()
 {
-    for (int n = 0; n < numBlocks; ++n)
-    {
-        const auto all = chainView.blocks[(size_t) n]->callbacks.all();
-        for (int message = 0; message < (int) all.size(); ++message)
-        {
-            if (all[(size_t) message] == broadcaster)
-            {
-                handleBlockMessage(n, message);
-                return;
-            }
-        }
-    }
+    const auto i = (size_t) slot;
+    auto& x = *controller.xAttachments[i];
+    auto& y = *controller.yAttachments[i];
+    x.beginGesture();
+    y.beginGesture();
+    padDragged();
 }
 
-void EffectChainController::handleBlockMessage(int n, int message)
+void EffectChainController::BlockEvents::padDragged()
 {
-    const auto i = (size_t) n;
-    auto& block = *chainView.blocks[i];
-    auto& x = *xAttachments[i];
-    auto& y = *yAttachments[i];
+    const auto i = (size_t) slot;
+    const auto& block = *controller.chainView.blocks[i];
+    controller.xAttachments[i]->setValueAsPartOfGesture(block.x);
+    controller.yAttachments[i]->setValueAsPartOfGesture(block.y);
+}
 
-    switch (message)
-    {
-        // The press and the release carry a position too: without it a click would move the
-        // cursor but not the parameter, and a release away from the last drag would leave
-        // the two apart.
-        case xyMouseDown:
-            x.beginGesture();
-            y.beginGesture();
-            x.setValueAsPartOfGesture(block.x);
-            y.setValueAsPartOfGesture(block.y);
-            break;
-        case xyMouseDrag:
-            x.setValueAsPartOfGesture(block.x);
-            y.setValueAsPartOfGesture(block.y);
-            break;
-        case xyMouseUp:
-            x.setValueAsPartOfGesture(block.x);
-            y.setValueAsPartOfGesture(block.y);
-            x.endGesture();
-            y.endGesture();
-            break;
-        case blockItemDropped: dropOnBlock(n); break;
-        case xSequenceEdited: xStepsDirty[i] = true; break;
-        case ySequenceEdited: yStepsDirty[i] = true; break;
-        case mapLastCCToX: processor.ccMapper.mapLastCCToParameter(processor.xControlIDs[i]); break;
-        case mapLastCCToY: processor.ccMapper.mapLastCCToParameter(processor.yControlIDs[i]); break;
-        case clearXCCMapping: processor.ccMapper.clearCCMapping(processor.xControlIDs[i]); break;
-        case clearYCCMapping: processor.ccMapper.clearCCMapping(processor.yControlIDs[i]); break;
-        case copySettings: copyBlockData(n, processor.blockCopyBuffer); break;
-        case pasteAllSettings: pasteBlockData(n, processor.blockCopyBuffer); break;
-        case pasteAllSequences: pasteSequences(n, processor.blockCopyBuffer); break;
-        case pasteXSequence: pasteSequence(n, 0, processor.blockCopyBuffer); break;
-        case pasteYSequence: pasteSequence(n, 1, processor.blockCopyBuffer); break;
-        default: break;
-    }
+void EffectChainController::BlockEvents::padReleased()
+{
+    padDragged();
+    controller.xAttachments[(size_t) slot]->endGesture();
+    controller.yAttachments[(size_t) slot]->endGesture();
+}
+
+void EffectChainController::BlockEvents::sequenceEdited(int axis)
+{
+    (axis == 0 ? controller.xStepsDirty : controller.yStepsDirty)[(size_t) slot] = true;
+}
+
+void EffectChainController::BlockEvents::mapLastCC(int axis)
+{
+    const auto& ids = axis == 0 ? controller.processor.xControlIDs : controller.processor.yControlIDs;
+    controller.processor.ccMapper.mapLastCCToParameter(ids[(size_t) slot]);
+}
+
+void EffectChainController::BlockEvents::clearCCMapping(int axis)
+{
+    const auto& ids = axis == 0 ? controller.processor.xControlIDs : controller.processor.yControlIDs;
+    controller.processor.ccMapper.clearCCMapping(ids[(size_t) slot]);
+}
+
+void EffectChainController::BlockEvents::copySettings()
+{
+    controller.copyBlockData(slot, controller.processor.blockCopyBuffer);
+}
+
+void EffectChainController::BlockEvents::pasteAllSettings()
+{
+    controller.pasteBlockData(slot, controller.processor.blockCopyBuffer);
+}
+
+void EffectChainController::BlockEvents::pasteAllSequences()
+{
+    controller.pasteSequences(slot, controller.processor.blockCopyBuffer);
+}
+
+void EffectChainController::BlockEvents::pasteSequence(int axis)
+{
+    controller.pasteSequence(slot, axis, controller.processor.blockCopyBuffer);
 }
 
 void EffectChainController::pasteSequence(int n, int axis, const BlockCopyBuffer& buffer)

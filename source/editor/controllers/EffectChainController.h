@@ -18,14 +18,12 @@ namespace Quorvane
 /** Stands between the chain view and the processor: turns pad gestures, step edits, drops,
     block menu commands and strip buttons into parameter changes, and refreshes the views
     from the processor every editor tick. */
-class EffectChainController : public juce::ChangeListener,
-                              public juce::Button::Listener
+class EffectChainController : public juce::Button::Listener
 {
 public:
     EffectChainController(EffectChainView& view, PluginProcessor& processor);
     ~EffectChainController() override;
 
-    void changeListenerCallback(juce::ChangeBroadcaster*) override;
     void buttonClicked(juce::Button*) override;
 
     void copyBlockData(int block, BlockCopyBuffer& buffer);
@@ -49,7 +47,27 @@ private:
         std::vector<std::unique_ptr<CyclingButtonParameterBinder>> directionButtons;
     };
 
-    void handleBlockMessage(int block, int message);
+    /** One slot's block events, turned into that slot's changes. */
+    struct BlockEvents : EffectBlockComponent::Listener
+    {
+        BlockEvents(EffectChainController& c, int s) : controller(c), slot(s) {}
+
+        void padPressed() override;
+        void padDragged() override;
+        void padReleased() override;
+        void itemDropped() override { controller.dropOnBlock(slot); }
+        void sequenceEdited(int axis) override;
+        void mapLastCC(int axis) override;
+        void clearCCMapping(int axis) override;
+        void copySettings() override;
+        void pasteAllSettings() override;
+        void pasteAllSequences() override;
+        void pasteSequence(int axis) override;
+
+        EffectChainController& controller;
+        const int slot;
+    };
+
     void dropOnBlock(int block);
     void moveBlock(int source, int destination);
     void pasteSequence(int block, int axis, const BlockCopyBuffer& buffer);
@@ -96,6 +114,7 @@ private:
     std::vector<std::atomic<float>*> xActiveValues, yActiveValues;
     std::vector<std::atomic<float>*> xStepCountValues, yStepCountValues;
     std::vector<ShownSlot> shownSlots = std::vector<ShownSlot>(EffectChainView::numBlocks);
+    std::vector<std::unique_ptr<BlockEvents>> blockEvents;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(EffectChainController)
 };

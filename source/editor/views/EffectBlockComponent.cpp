@@ -1,5 +1,7 @@
 #include "editor/views/EffectBlockComponent.h"
 
+#include <utility>
+
 namespace Quorvane
 {
 
@@ -18,24 +20,12 @@ void EffectBlockComponent::SequencerControls::setVisible(bool shouldBeVisible)
     randomButton.setVisible(shouldBeVisible);
 }
 
-std::array<juce::ChangeBroadcaster*, EffectBlockComponent::Callbacks::numBroadcasters>
-EffectBlockComponent::Callbacks::all()
+void EffectBlockComponent::PendingCommands::handleAsyncUpdate()
 {
-    return { &xyMouseDown,     &xyMouseDrag,     &xyMouseUp,         &blockItemDropped, &xSequenceEdited,
-             &ySequenceEdited, &mapLastCCToX,    &mapLastCCToY,      &clearXCCMapping,  &clearYCCMapping,
-             &copySettings,    &pasteAllSettings, &pasteAllSequences, &pasteXSequence,   &pasteYSequence };
-}
-
-void EffectBlockComponent::Callbacks::addListener(juce::ChangeListener* listener)
-{
-    for (auto* broadcaster : all())
-        broadcaster->addChangeListener(listener);
-}
-
-void EffectBlockComponent::Callbacks::removeListener(juce::ChangeListener* listener)
-{
-    for (auto* broadcaster : all())
-        broadcaster->removeChangeListener(listener);
+    // A listener may pick another command; it waits for the next delivery.
+    const auto picked = std::exchange(queue, {});
+    for (auto* command : picked)
+        block.listeners.call(command);
 }
 
 //==============================================================================
@@ -243,7 +233,8 @@ void EffectBlockComponent::editStep(int step, int mouseY)
 
 void EffectBlockComponent::sendSequenceEdited()
 {
-    (viewMode == xSequenceView ? callbacks.xSequenceEdited : callbacks.ySequenceEdited).sendSynchronousChangeMessage();
+    const int axis = viewMode == xSequenceView ? 0 : 1;
+    listeners.call([axis](Listener& l) { l.sequenceEdited(axis); });
 }
 
 //==============================================================================
@@ -261,7 +252,7 @@ void EffectBlockComponent::mouseDown(const juce::MouseEvent& e)
         if (viewMode == padView)
         {
             setPadPosition(e.getPosition());
-            callbacks.xyMouseDown.sendSynchronousChangeMessage();
+            listeners.call(&Listener::padPressed);
         }
         return;
     }
@@ -278,27 +269,31 @@ void EffectBlockComponent::mouseDown(const juce::MouseEvent& e)
 juce::PopupMenu EffectBlockComponent::createContextMenu()
 {
     // The block may be gone by the time an item is picked.
-    const auto send = [safeThis = SafePointer<EffectBlockComponent>(this)](juce::ChangeBroadcaster Callbacks::*which) {
-        return [safeThis, which] {
+    using Command = void (*)(Listener&);
+    const auto send = [safeThis = SafePointer<EffectBlockComponent>(this)](Command command) {
+        return [safeThis, command] {
             if (safeThis != nullptr)
-                (safeThis->callbacks.*which).sendChangeMessage();
+            {
+                safeThis->commands.queue.push_back(command);
+                safeThis->commands.triggerAsyncUpdate();
+            }
         };
     };
 
     juce::PopupMenu paste;
-    paste.addItem("ALL SETTINGS", send(&Callbacks::pasteAllSettings));
-    paste.addItem("ALL SEQUENCES", send(&Callbacks::pasteAllSequences));
-    paste.addItem("X SEQUENCE", send(&Callbacks::pasteXSequence));
-    paste.addItem("Y SEQUENCE", send(&Callbacks::pasteYSequence));
+    paste.addItem("ALL SETTINGS", send([](Listener& l) { l.pasteAllSettings(); }));
+    paste.addItem("ALL SEQUENCES", send([](Listener& l) { l.pasteAllSequences(); }));
+    paste.addItem("X SEQUENCE", send([](Listener& l) { l.pasteSequence(0); }));
+    paste.addItem("Y SEQUENCE", send([](Listener& l) { l.pasteSequence(1); }));
 
     juce::PopupMenu midi;
-    midi.addItem("MAP LAST MOVED CC TO X", send(&Callbacks::mapLastCCToX));
-    midi.addItem("MAP LAST MOVED CC TO Y", send(&Callbacks::mapLastCCToY));
-    midi.addItem("CLEAR X CC MAPPING", send(&Callbacks::clearXCCMapping));
-    midi.addItem("CLEAR Y CC MAPPING", send(&Callbacks::clearYCCMapping));
+    midi.addItem("MAP LAST MOVED CC TO X", send([](Listener& l) { l.mapLastCC(0); }));
+    midi.addItem("MAP LAST MOVED CC TO Y", send([](Listener& l) { l.mapLastCC(1); }));
+    midi.addItem("CLEAR X CC MAPPING", send([](Listener& l) { l.clearCCMapping(0); }));
+    midi.addItem("CLEAR Y CC MAPPING", send([](Listener& l) { l.clearCCMapping(1); }));
 
     juce::PopupMenu menu;
-    menu.addItem("COPY SETTINGS", send(&Callbacks::copySettings));
+    menu.addItem("COPY SETTINGS", send([](Listener& l) { l.copySettings(); }));
     menu.addSubMenu("PASTE", paste);
     menu.addSubMenu("MIDI", midi);
     return menu;
@@ -335,7 +330,7 @@ void EffectBlockComponent::mouseDrag(const juce::MouseEvent& e)
     if (viewMode == padView && e.mods.isLeftButtonDown())
     {
         setPadPosition(e.getPosition());
-        callbacks.xyMouseDrag.sendSynchronousChangeMessage();
+        listeners.call(&Listener::padDragged);
     }
 }
 
@@ -362,7 +357,7 @@ void EffectBlockComponent::mouseUp(const juce::MouseEvent& e)
     if (viewMode == padView && e.mods.isLeftButtonDown())
     {
         setPadPosition(position);
-        callbacks.xyMouseUp.sendSynchronousChangeMessage();
+        listeners.call(&Listener::padReleased);
     }
 }
 
@@ -403,7 +398,7 @@ void EffectBlockComponent::itemDropped(const SourceDetails& details)
     droppedSource = details.sourceComponent.get();
     dragOver = false;
     repaint();
-    callbacks.blockItemDropped.sendSynchronousChangeMessage();
+    listeners.call(&Listener::itemDropped);
 }
 
 } // namespace Quorvane

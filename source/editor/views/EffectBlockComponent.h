@@ -13,8 +13,8 @@ namespace Quorvane
 
 /** The square view of one effect block: an XY pad and one step editor per axis.
 
-    It never touches parameters. Gestures, drops and menu commands are reported through the
-    broadcasters in `callbacks`; the chain controller reads the fields below after a message
+    It never touches parameters. Gestures, drops and menu commands are reported to its
+    Listener; the chain controller reads the fields below after an event
     and writes the display state (view mode, colour, steps, played step) back on its timer. */
 class EffectBlockComponent : public juce::Component,
                              public juce::DragAndDropTarget
@@ -33,22 +33,32 @@ public:
         void setVisible(bool shouldBeVisible);
     };
 
-    /** Every gesture the block reports. Pointer and drop messages are synchronous, so the
-        listener reacts before the mouse handler returns; menu commands arrive later. */
-    struct Callbacks
+    /** Every event the block reports, one method each. Pointer, step and drop events arrive
+        before the mouse handler returns; menu commands arrive later, through the message
+        queue (see deliverPendingCommands). Axis 0 is X, 1 is Y. */
+    struct Listener
     {
-        juce::ChangeBroadcaster xyMouseDown, xyMouseDrag, xyMouseUp, blockItemDropped, xSequenceEdited,
-            ySequenceEdited, mapLastCCToX, mapLastCCToY, clearXCCMapping, clearYCCMapping, copySettings,
-            pasteAllSettings, pasteAllSequences, pasteXSequence, pasteYSequence;
-
-        static constexpr int numBroadcasters = 15;
-
-        /** The broadcasters in declaration order. */
-        std::array<juce::ChangeBroadcaster*, numBroadcasters> all();
-
-        void addListener(juce::ChangeListener* listener);
-        void removeListener(juce::ChangeListener* listener);
+        virtual ~Listener() = default;
+        virtual void padPressed() = 0;
+        virtual void padDragged() = 0;
+        virtual void padReleased() = 0;
+        /** droppedDescription and droppedSource hold what was dropped. */
+        virtual void itemDropped() = 0;
+        virtual void sequenceEdited(int axis) = 0;
+        virtual void mapLastCC(int axis) = 0;
+        virtual void clearCCMapping(int axis) = 0;
+        virtual void copySettings() = 0;
+        virtual void pasteAllSettings() = 0;
+        virtual void pasteAllSequences() = 0;
+        virtual void pasteSequence(int axis) = 0;
     };
+
+    void addListener(Listener* listener) { listeners.add(listener); }
+    void removeListener(Listener* listener) { listeners.remove(listener); }
+
+    /** Hands the menu commands picked so far to the listeners now rather than from the
+        message queue. */
+    void deliverPendingCommands() { commands.handleUpdateNowIfNeeded(); }
 
     /** What the square shows: the XY pad or the step editor of one axis. Stored as an int
         (view modes are part of the saved state). */
@@ -94,8 +104,6 @@ public:
     bool isSlotDragArmed() const { return slotDragArmed; }
     bool isMenuShown() const { return menuShown; }
 
-    Callbacks callbacks;
-
     // Display state, written by the chain controller, which repaints the block when it changes.
     int viewMode = padView;
     juce::Colour blockColour { juce::Colours::white };
@@ -110,7 +118,7 @@ public:
     int xStepCount = numSteps;
     int yStepCount = numSteps;
 
-    // Gesture results, read by the chain controller after a message.
+    // Gesture results, read by the chain controller after an event.
     float x = 0.0f; // 0 left, 1 right
     float y = 0.0f; // 0 bottom, 1 top
     juce::var droppedDescription;
@@ -125,6 +133,19 @@ private:
     int stepAt(int mouseX) const;
     void editStep(int step, int mouseY);
     void sendSequenceEdited();
+
+    /** Menu commands waiting for the message queue. */
+    struct PendingCommands : juce::AsyncUpdater
+    {
+        explicit PendingCommands(EffectBlockComponent& b) : block(b) {}
+        ~PendingCommands() override { cancelPendingUpdate(); }
+        void handleAsyncUpdate() override;
+        EffectBlockComponent& block;
+        std::vector<void (*)(Listener&)> queue;
+    };
+
+    juce::ListenerList<Listener> listeners;
+    PendingCommands commands { *this };
 
     juce::SharedResourcePointer<ColourScheme> colourScheme;
     const float cursorRadius = 6.0f;

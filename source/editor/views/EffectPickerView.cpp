@@ -24,8 +24,8 @@ void EffectMiniature::paint(juce::Graphics& g)
 
 void EffectMiniature::mouseDown(const juce::MouseEvent& e)
 {
-    if (e.mods.isAltDown() && e.mods.isLeftButtonDown())
-        changeBroadcaster.sendChangeMessage();
+    if (e.mods.isAltDown() && e.mods.isLeftButtonDown() && onHelpRequested)
+        onHelpRequested();
 }
 
 void EffectMiniature::mouseDrag(const juce::MouseEvent& e)
@@ -68,18 +68,11 @@ EffectPickerView::EffectPickerView()
             const auto& metadata = effectsUIData->effects[(size_t) t];
             auto& tile = rows[g].emplace_back(std::make_unique<EffectMiniature>(
                 metadata.name, effectsUIData->groupColours[(size_t) metadata.group], t));
-            tile->changeBroadcaster.addChangeListener(this);
+            tile->onHelpRequested = [this, t] { showHelp(t); };
             addAndMakeVisible(*tile);
         }
     }
     addChildComponent(helpPanel);
-}
-
-EffectPickerView::~EffectPickerView()
-{
-    for (auto& row : rows)
-        for (auto& tile : row)
-            tile->changeBroadcaster.removeChangeListener(this);
 }
 
 void EffectPickerView::paint(juce::Graphics& g)
@@ -108,20 +101,11 @@ EffectMiniature* EffectPickerView::findMiniature(int effectIndex) const
     return nullptr;
 }
 
-void EffectPickerView::changeListenerCallback(juce::ChangeBroadcaster* broadcaster)
+void EffectPickerView::showHelp(int effectIndex)
 {
-    for (auto& row : rows)
-    {
-        for (auto& tile : row)
-        {
-            if (&tile->changeBroadcaster != broadcaster)
-                continue;
-            const auto& description = effectsUIData->effects[(size_t) tile->effectIndex].description;
-            helpPanel.textLabel.setText(description + "\r\n\r\n\r\n" + "Click to dismiss...", juce::dontSendNotification);
-            helpPanel.setVisible(true);
-            return;
-        }
-    }
+    const auto& description = effectsUIData->effects[(size_t) effectIndex].description;
+    helpPanel.textLabel.setText(description + "\r\n\r\n\r\n" + "Click to dismiss...", juce::dontSendNotification);
+    helpPanel.setVisible(true);
 }
 
 } // namespace Quorvane

@@ -5,6 +5,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -28,8 +29,8 @@ public:
     const juce::String name;
     const juce::Colour colour;
     const int effectIndex;
-    /** Tells the picker that help was asked for. */
-    juce::ChangeBroadcaster changeBroadcaster;
+    /** Called when help is asked for, before the mouse handler returns. */
+    std::function<void()> onHelpRequested;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(EffectMiniature)
@@ -50,19 +51,18 @@ private:
 };
 
 /** The strip of effect tiles, one row per effect group. */
-class EffectPickerView : public juce::Component,
-                         public juce::ChangeListener
+class EffectPickerView : public juce::Component
 {
     juce::SharedResourcePointer<ColourScheme> colourScheme;
     juce::SharedResourcePointer<EffectsUIData> effectsUIData;
 
 public:
     EffectPickerView();
-    ~EffectPickerView() override;
 
     void paint(juce::Graphics&) override;
     void resized() override;
-    void changeListenerCallback(juce::ChangeBroadcaster*) override;
+    /** Shows an effect's description over the tiles. */
+    void showHelp(int effectIndex);
 
     /** The tile of an effect type, or nullptr. */
     EffectMiniature* findMiniature(int effectIndex) const;

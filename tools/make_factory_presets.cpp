@@ -33,13 +33,11 @@ void setSequence(Quorvane::PluginProcessor& processor, int block, int axis, cons
 {
     if (seq.divisions == 0)
         return;
-    const auto& active = axis == 0 ? processor.xSeqActiveIDs : processor.ySeqActiveIDs;
-    const auto& divisions = axis == 0 ? processor.xSeqDivisionsIDs : processor.ySeqDivisionsIDs;
-    const auto& steps = axis == 0 ? processor.xSeqStepsIDs : processor.ySeqStepsIDs;
+    const auto& ids = processor.slotIDs[(size_t) block].sequence(axis);
     auto& row = axis == 0 ? processor.xSequenceData[(size_t) block] : processor.ySequenceData[(size_t) block];
-    setParameter(processor, active[(size_t) block], 1.0f);
-    setParameter(processor, divisions[(size_t) block], (float) seq.divisions);
-    setParameter(processor, steps[(size_t) block], (float) seq.steps.size());
+    setParameter(processor, ids.active, 1.0f);
+    setParameter(processor, ids.divisions, (float) seq.divisions);
+    setParameter(processor, ids.steps, (float) seq.steps.size());
     for (size_t k = 0; k < row.size(); ++k)
         row[k] = k < seq.steps.size() ? seq.steps[k] : 0.0f;
 }
@@ -51,9 +49,9 @@ std::unique_ptr<juce::XmlElement> makeDocument(const Row& row, float outputDecib
     for (size_t b = 0; b < row.slots.size(); ++b)
     {
         const auto& slot = row.slots[b];
-        setParameter(processor, processor.fxTypeIDs[b], (float) slot.fx);
-        setParameter(processor, processor.xControlIDs[b], slot.x);
-        setParameter(processor, processor.yControlIDs[b], slot.y);
+        setParameter(processor, processor.slotIDs[b].type, (float) slot.fx);
+        setParameter(processor, processor.slotIDs[b].x, slot.x);
+        setParameter(processor, processor.slotIDs[b].y, slot.y);
         setSequence(processor, (int) b, 0, slot.xSeq);
         setSequence(processor, (int) b, 1, slot.ySeq);
     }

@@ -60,6 +60,14 @@ namespace
                                                            defaultValue, attributes);
     }
 
+    std::vector<SlotParameterIDs> makeSlotIDs()
+    {
+        std::vector<SlotParameterIDs> ids;
+        for (int n = 0; n < PluginProcessor::numBlocks; ++n)
+            ids.emplace_back(n);
+        return ids;
+    }
+
     /** Gain of a decibel value; the zero branch lies below the parameters' range. */
     float decibelsToGain(float dB) { return dB > -100.0f ? std::pow(10.0f, 0.05f * dB) : 0.0f; }
 
@@ -109,6 +117,7 @@ PluginProcessor::PluginProcessor()
                          .withInput("Input", juce::AudioChannelSet::stereo(), true)
                          .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
       parameters(*this, nullptr),
+      slotIDs(makeSlotIDs()),
       xSequenceData(numBlocks),
       ySequenceData(numBlocks)
 {
@@ -140,8 +149,8 @@ PluginProcessor::PluginProcessor()
     loadStartupPreset();
 
     deferredMidiTimer.startTimer(20);
-    for (const auto& id : fxTypeIDs)
-        parameters.getParameter(id)->addListener(&typeChangeListener);
+    for (const auto& ids : slotIDs)
+        parameters.getParameter(ids.type)->addListener(&typeChangeListener);
 }
 
 void PluginProcessor::addSlotParameters(int n)
@@ -160,8 +169,7 @@ void PluginProcessor::addSlotParameters(int n)
 
     struct BlockParameter
     {
-        std::vector<juce::String>* ids;
-        const char* idPrefix;
+        const juce::String& id;
         const char* name;
         Range range;
         float defaultValue;
@@ -169,38 +177,31 @@ void PluginProcessor::addSlotParameters(int n)
         std::atomic<float>** value;
     };
 
+    const auto& ids = slotIDs[(size_t) n];
     const BlockParameter blockParameters[] = {
-        { &xControlIDs, "x_ctl_", "X", Range(0.0f, 1.0f, 0.001f), 0.0f, {}, &values.x },
-        { &yControlIDs, "y_ctl_", "Y", Range(0.0f, 1.0f, 0.001f), 0.0f, {}, &values.y },
-        { &fxTypeIDs, "fx_type_ctl_", "Type", Range(0.0f, (float) (numEffectTypes - 1), 1.0f), 0.0f,
-          integerText, &values.type },
-        { &bypassIDs, "bypass_", "Bypass", Range(0.0f, 1.0f, 1.0f), 0.0f, onOffText, &values.bypass },
-        { &xSeqActiveIDs, "x_seq_active_", "X Seq Active", Range(0.0f, 1.0f, 1.0f), 0.0f, onOffText,
-          &values.xSequence.active },
-        { &xSeqDivisionsIDs, "x_seq_divisions_", "X Seq Rate", Range(1.0f, 16.0f, 1.0f), 16.0f, rateText,
+        { ids.x, "X", Range(0.0f, 1.0f, 0.001f), 0.0f, {}, &values.x },
+        { ids.y, "Y", Range(0.0f, 1.0f, 0.001f), 0.0f, {}, &values.y },
+        { ids.type, "Type", Range(0.0f, (float) (numEffectTypes - 1), 1.0f), 0.0f, integerText, &values.type },
+        { ids.bypass, "Bypass", Range(0.0f, 1.0f, 1.0f), 0.0f, onOffText, &values.bypass },
+        { ids.xSequence.active, "X Seq Active", Range(0.0f, 1.0f, 1.0f), 0.0f, onOffText, &values.xSequence.active },
+        { ids.xSequence.divisions, "X Seq Rate", Range(1.0f, 16.0f, 1.0f), 16.0f, rateText,
           &values.xSequence.divisions },
-        { &xSeqStepsIDs, "x_seq_steps_", "X Seq Steps", Range(2.0f, 16.0f, 1.0f), 16.0f, integerText,
-          &values.xSequence.steps },
-        { &xSeqDirectionIDs, "x_seq_direction_", "X Seq Direction", Range(0.0f, 2.0f, 1.0f), 0.0f, directionText,
+        { ids.xSequence.steps, "X Seq Steps", Range(2.0f, 16.0f, 1.0f), 16.0f, integerText, &values.xSequence.steps },
+        { ids.xSequence.direction, "X Seq Direction", Range(0.0f, 2.0f, 1.0f), 0.0f, directionText,
           &values.xSequence.direction },
-        { &ySeqActiveIDs, "y_seq_active_", "Y Seq Active", Range(0.0f, 1.0f, 1.0f), 0.0f, onOffText,
-          &values.ySequence.active },
-        { &ySeqDivisionsIDs, "y_seq_divisions_", "Y Seq Rate", Range(1.0f, 16.0f, 1.0f), 16.0f, rateText,
+        { ids.ySequence.active, "Y Seq Active", Range(0.0f, 1.0f, 1.0f), 0.0f, onOffText, &values.ySequence.active },
+        { ids.ySequence.divisions, "Y Seq Rate", Range(1.0f, 16.0f, 1.0f), 16.0f, rateText,
           &values.ySequence.divisions },
-        { &ySeqStepsIDs, "y_seq_steps_", "Y Seq Steps", Range(2.0f, 16.0f, 1.0f), 16.0f, integerText,
-          &values.ySequence.steps },
-        { &ySeqDirectionIDs, "y_seq_direction_", "Y Seq Direction", Range(0.0f, 2.0f, 1.0f), 0.0f, directionText,
+        { ids.ySequence.steps, "Y Seq Steps", Range(2.0f, 16.0f, 1.0f), 16.0f, integerText, &values.ySequence.steps },
+        { ids.ySequence.direction, "Y Seq Direction", Range(0.0f, 2.0f, 1.0f), 0.0f, directionText,
           &values.ySequence.direction },
     };
 
-    const juce::String suffix(n);
     const juce::String prefix = "FX " + juce::String(n + 1) + " ";
     for (const auto& bp : blockParameters)
     {
-        const auto id = bp.idPrefix + suffix;
-        bp.ids->push_back(id);
-        parameters.createAndAddParameter(makeParameter(id, prefix + bp.name, bp.range, bp.defaultValue, bp.text));
-        *bp.value = parameters.getRawParameterValue(id);
+        parameters.createAndAddParameter(makeParameter(bp.id, prefix + bp.name, bp.range, bp.defaultValue, bp.text));
+        *bp.value = parameters.getRawParameterValue(bp.id);
     }
 
     effectChain->typeParameters.push_back(values.type);
@@ -223,8 +224,8 @@ void PluginProcessor::addMasterParameters()
 
 PluginProcessor::~PluginProcessor()
 {
-    for (const auto& id : fxTypeIDs)
-        parameters.getParameter(id)->removeListener(&typeChangeListener);
+    for (const auto& ids : slotIDs)
+        parameters.getParameter(ids.type)->removeListener(&typeChangeListener);
 
     if (settingsFile != nullptr)
         settingsFile->saveIfNeeded();

@@ -8,6 +8,7 @@
 #include "processor/EffectBlock.h"
 #include "processor/OffsetPlayHead.h"
 #include "processor/ScopeRing.h"
+#include "processor/SlotParameterIDs.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -132,8 +133,8 @@ public:
 
     juce::AudioProcessorValueTreeState parameters;
 
-    std::vector<juce::String> xControlIDs, yControlIDs, fxTypeIDs, bypassIDs, xSeqActiveIDs, xSeqDivisionsIDs,
-        xSeqStepsIDs, xSeqDirectionIDs, ySeqActiveIDs, ySeqDivisionsIDs, ySeqStepsIDs, ySeqDirectionIDs;
+    /** Each slot's parameter ids, by slot. */
+    const std::vector<SlotParameterIDs> slotIDs;
 
     ParameterRamp inputGain, outputGain, dryWet;
     juce::AudioBuffer<float> dryBuffer { 2, 0 };

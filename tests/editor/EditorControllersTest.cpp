@@ -183,17 +183,17 @@ enum Category
 
 Category categoryOf(const Quorvane::PluginProcessor& p, const juce::String& id)
 {
-    const auto in = [&id](const std::vector<juce::String>& ids) {
-        return std::find(ids.begin(), ids.end(), id) != ids.end();
-    };
-    if (in(p.xControlIDs) || in(p.yControlIDs))
-        return pads;
-    if (in(p.fxTypeIDs))
-        return types;
-    for (const auto* ids : { &p.xSeqActiveIDs, &p.xSeqDivisionsIDs, &p.xSeqStepsIDs, &p.xSeqDirectionIDs,
-                             &p.ySeqActiveIDs, &p.ySeqDivisionsIDs, &p.ySeqStepsIDs, &p.ySeqDirectionIDs })
-        if (in(*ids))
-            return sequencerSettings;
+    for (const auto& ids : p.slotIDs)
+    {
+        if (id == ids.x || id == ids.y)
+            return pads;
+        if (id == ids.type)
+            return types;
+        for (const auto* sequence : { &ids.xSequence, &ids.ySequence })
+            for (const auto* sequenceID : { &sequence->active, &sequence->divisions, &sequence->steps, &sequence->direction })
+                if (id == *sequenceID)
+                    return sequencerSettings;
+    }
     return others;
 }
 
@@ -674,8 +674,8 @@ TEST_F(ConfigMenuTest, DeactivatingSequencesTurnsOffTheTwelveSwitchesOnly)
     setAllSteps(0.3f);
     for (int n = 0; n < 6; ++n)
     {
-        setParameter(*processor, processor->xSeqActiveIDs[(size_t) n], 1.0f);
-        setParameter(*processor, processor->ySeqActiveIDs[(size_t) n], 1.0f);
+        setParameter(*processor, processor->slotIDs[(size_t) n].xSequence.active, 1.0f);
+        setParameter(*processor, processor->slotIDs[(size_t) n].ySequence.active, 1.0f);
     }
     const auto before = parameterValues();
 

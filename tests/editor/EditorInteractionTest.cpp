@@ -123,10 +123,10 @@ struct EditorFixture : ::testing::Test
     {
         const auto i = (size_t) n;
         const auto& p = *processor;
-        return { value(p.fxTypeIDs[i]),       value(p.bypassIDs[i]),         value(p.xControlIDs[i]),
-                 value(p.yControlIDs[i]),     value(p.xSeqDivisionsIDs[i]),  value(p.xSeqStepsIDs[i]),
-                 value(p.xSeqDirectionIDs[i]), value(p.xSeqActiveIDs[i]),    value(p.ySeqDivisionsIDs[i]),
-                 value(p.ySeqStepsIDs[i]),    value(p.ySeqDirectionIDs[i]),  value(p.ySeqActiveIDs[i]),
+        return { value(p.slotIDs[i].type),       value(p.slotIDs[i].bypass),         value(p.slotIDs[i].x),
+                 value(p.slotIDs[i].y),     value(p.slotIDs[i].xSequence.divisions),  value(p.slotIDs[i].xSequence.steps),
+                 value(p.slotIDs[i].xSequence.direction), value(p.slotIDs[i].xSequence.active),    value(p.slotIDs[i].ySequence.divisions),
+                 value(p.slotIDs[i].ySequence.steps),    value(p.slotIDs[i].ySequence.direction),  value(p.slotIDs[i].ySequence.active),
                  block(n).xSteps,             block(n).ySteps,               block(n).viewMode };
     }
 
@@ -137,18 +137,18 @@ struct EditorFixture : ::testing::Test
         for (int n = 0; n < 6; ++n)
         {
             const auto i = (size_t) n;
-            setParameter(p, p.fxTypeIDs[i], (float) (n * 3 + 2));
-            setParameter(p, p.bypassIDs[i], (float) (n % 2));
-            setParameter(p, p.xControlIDs[i], 0.1f * (float) (n + 1));
-            setParameter(p, p.yControlIDs[i], 0.9f - 0.1f * (float) n);
-            setParameter(p, p.xSeqDivisionsIDs[i], (float) (n + 2));
-            setParameter(p, p.xSeqStepsIDs[i], (float) (n + 5));
-            setParameter(p, p.xSeqDirectionIDs[i], (float) (n % 3));
-            setParameter(p, p.xSeqActiveIDs[i], n % 3 == 0 ? 1.0f : 0.0f);
-            setParameter(p, p.ySeqDivisionsIDs[i], (float) (12 - n));
-            setParameter(p, p.ySeqStepsIDs[i], (float) (10 + n));
-            setParameter(p, p.ySeqDirectionIDs[i], (float) ((n + 1) % 3));
-            setParameter(p, p.ySeqActiveIDs[i], n % 2 == 0 ? 1.0f : 0.0f);
+            setParameter(p, p.slotIDs[i].type, (float) (n * 3 + 2));
+            setParameter(p, p.slotIDs[i].bypass, (float) (n % 2));
+            setParameter(p, p.slotIDs[i].x, 0.1f * (float) (n + 1));
+            setParameter(p, p.slotIDs[i].y, 0.9f - 0.1f * (float) n);
+            setParameter(p, p.slotIDs[i].xSequence.divisions, (float) (n + 2));
+            setParameter(p, p.slotIDs[i].xSequence.steps, (float) (n + 5));
+            setParameter(p, p.slotIDs[i].xSequence.direction, (float) (n % 3));
+            setParameter(p, p.slotIDs[i].xSequence.active, n % 3 == 0 ? 1.0f : 0.0f);
+            setParameter(p, p.slotIDs[i].ySequence.divisions, (float) (12 - n));
+            setParameter(p, p.slotIDs[i].ySequence.steps, (float) (10 + n));
+            setParameter(p, p.slotIDs[i].ySequence.direction, (float) ((n + 1) % 3));
+            setParameter(p, p.slotIDs[i].ySequence.active, n % 2 == 0 ? 1.0f : 0.0f);
             for (size_t k = 0; k < 16; ++k)
             {
                 p.xSequenceData[i][k] = 0.01f * (float) (10 * n + (int) k);

@@ -35,9 +35,9 @@ TEST(CyclingButtonParameterBinder, stepsThroughTheRangeAndWraps)
         std::vector<float> expected; // values after each click
     };
     const Case cases[] = {
-        { processor.xSeqDirectionIDs[0], { 1.0f, 2.0f, 0.0f, 1.0f } },
-        { processor.ySeqStepsIDs[3], { 2.0f, 3.0f } }, // from the default 16, the end of 2..16
-        { processor.xSeqDivisionsIDs[5], { 1.0f, 2.0f } },
+        { processor.slotIDs[0].xSequence.direction, { 1.0f, 2.0f, 0.0f, 1.0f } },
+        { processor.slotIDs[3].ySequence.steps, { 2.0f, 3.0f } }, // from the default 16, the end of 2..16
+        { processor.slotIDs[5].xSequence.divisions, { 1.0f, 2.0f } },
     };
 
     for (const auto& c : cases)
@@ -65,16 +65,16 @@ TEST(CyclingButtonParameterBinder, ignoresOtherButtons)
 {
     Quorvane::PluginProcessor processor;
     juce::TextButton bound, other;
-    auto* parameter = processor.parameters.getParameter(processor.xSeqDirectionIDs[0]);
+    auto* parameter = processor.parameters.getParameter(processor.slotIDs[0].xSequence.direction);
     CyclingButtonParameterBinder binder(bound, parameter, parameter->getNormalisableRange());
     binder.buttonClicked(&other);
-    EXPECT_EQ(processor.parameters.getRawParameterValue(processor.xSeqDirectionIDs[0])->load(), 0.0f);
+    EXPECT_EQ(processor.parameters.getRawParameterValue(processor.slotIDs[0].xSequence.direction)->load(), 0.0f);
 }
 
 TEST(ValueDisplayBinding, labelFollowsTheParameter)
 {
     Quorvane::PluginProcessor processor;
-    const auto& id = processor.xSeqStepsIDs[1];
+    const auto& id = processor.slotIDs[1].xSequence.steps;
     auto* parameter = processor.parameters.getParameter(id);
     juce::Label label;
     ValueDisplayBinding binding(processor.parameters, id, label);
@@ -97,7 +97,7 @@ TEST(ValueDisplayBinding, labelFollowsTheParameter)
 TEST(ValueDisplayBinding, noUpdateAfterDestruction)
 {
     Quorvane::PluginProcessor processor;
-    const auto& id = processor.ySeqDirectionIDs[0];
+    const auto& id = processor.slotIDs[0].ySequence.direction;
     auto* parameter = processor.parameters.getParameter(id);
     juce::Label label;
     {

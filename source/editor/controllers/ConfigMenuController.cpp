@@ -129,9 +129,9 @@ void ConfigMenuController::saveMidiMap()
 void ConfigMenuController::deactivateAllSequences()
 {
     auto& state = processor.parameters;
-    for (const auto* ids : { &processor.xSeqActiveIDs, &processor.ySeqActiveIDs })
-        for (const auto& id : *ids)
-            state.getParameterAsValue(id) = 0;
+    for (const auto& ids : processor.slotIDs)
+        for (const auto* id : { &ids.xSequence.active, &ids.ySequence.active })
+            state.getParameterAsValue(*id) = 0;
 }
 
 void ConfigMenuController::resetSettingsToDefault()

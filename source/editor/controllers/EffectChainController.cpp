@@ -23,13 +23,6 @@ namespace
         for (size_t k = 0; k < steps.size() && k < row.size(); ++k)
             row[k].store(steps[k]);
     }
-
-    enum SequenceParameter
-    {
-        divisionsParameter,
-        stepsParameter,
-        directionParameter
-    };
 } // namespace
 
 EffectChainController::EffectChainController(EffectChainView& view, PluginProcessor& p)
@@ -43,6 +36,7 @@ EffectChainController::EffectChainController(EffectChainView& view, PluginProces
         const auto i = (size_t) n;
         auto& block = *chainView.blocks[i];
         auto& meta = *chainView.metaComponents[i];
+        const auto& ids = processor.slotIDs[i];
 
         // The pad follows its parameters; only a real move repaints it.
         const auto follow = [&block](float& field) {
@@ -56,12 +50,12 @@ EffectChainController::EffectChainController(EffectChainView& view, PluginProces
             };
         };
         xAttachments.push_back(std::make_unique<juce::ParameterAttachment>(
-            *state.getParameter(processor.xControlIDs[i]), follow(block.x)));
+            *state.getParameter(ids.x), follow(block.x)));
         yAttachments.push_back(std::make_unique<juce::ParameterAttachment>(
-            *state.getParameter(processor.yControlIDs[i]), follow(block.y)));
+            *state.getParameter(ids.y), follow(block.y)));
 
-        effectTypeValues.push_back(state.getRawParameterValue(processor.fxTypeIDs[i]));
-        effectTypeParameters.push_back(state.getParameter(processor.fxTypeIDs[i]));
+        effectTypeValues.push_back(state.getRawParameterValue(ids.type));
+        effectTypeParameters.push_back(state.getParameter(ids.type));
 
         block.addListener(blockEvents.emplace_back(std::make_unique<BlockEvents>(*this, n)).get());
 
@@ -69,8 +63,7 @@ EffectChainController::EffectChainController(EffectChainView& view, PluginProces
         readSteps(processor.ySequenceData[i], block.ySteps);
 
         auto& toggles = toggleAttachments.emplace_back();
-        const juce::String* toggleIDs[] = { &processor.bypassIDs[i], &processor.xSeqActiveIDs[i],
-                                            &processor.ySeqActiveIDs[i] };
+        const juce::String* toggleIDs[] = { &ids.bypass, &ids.xSequence.active, &ids.ySequence.active };
         for (size_t k = 0; k < 3; ++k)
             toggles.push_back(std::make_unique<ButtonAttachment>(state, *toggleIDs[k], *meta.switches[k]));
 
@@ -83,9 +76,9 @@ EffectChainController::EffectChainController(EffectChainView& view, PluginProces
         {
             auto& bindings = axis == 0 ? xBindings : yBindings;
             auto& controls = block.controlsFor(axis);
-            const auto& divisionsID = sequenceIDs(axis, divisionsParameter)[i];
-            const auto& stepsID = sequenceIDs(axis, stepsParameter)[i];
-            const auto& directionID = sequenceIDs(axis, directionParameter)[i];
+            const auto& divisionsID = ids.sequence(axis).divisions;
+            const auto& stepsID = ids.sequence(axis).steps;
+            const auto& directionID = ids.sequence(axis).direction;
 
             bindings.divisionsSliders.push_back(std::make_unique<SliderAttachment>(state, divisionsID, *controls.knobs[0]));
             bindings.stepsSliders.push_back(std::make_unique<SliderAttachment>(state, stepsID, *controls.knobs[1]));
@@ -102,13 +95,13 @@ EffectChainController::EffectChainController(EffectChainView& view, PluginProces
 
         block.viewMode = processor.viewModes[n];
 
-        xActiveValues.push_back(state.getRawParameterValue(processor.xSeqActiveIDs[i]));
-        yActiveValues.push_back(state.getRawParameterValue(processor.ySeqActiveIDs[i]));
-        xStepCountValues.push_back(state.getRawParameterValue(processor.xSeqStepsIDs[i]));
-        yStepCountValues.push_back(state.getRawParameterValue(processor.ySeqStepsIDs[i]));
+        xActiveValues.push_back(state.getRawParameterValue(ids.xSequence.active));
+        yActiveValues.push_back(state.getRawParameterValue(ids.ySequence.active));
+        xStepCountValues.push_back(state.getRawParameterValue(ids.xSequence.steps));
+        yStepCountValues.push_back(state.getRawParameterValue(ids.ySequence.steps));
     }
 
-    effectTypeRange = state.getParameterRange(processor.fxTypeIDs[0]);
+    effectTypeRange = state.getParameterRange(processor.slotIDs[0].type);
 
     for (auto& attachment : xAttachments)
         attachment->sendInitialUpdate();
@@ -135,15 +128,6 @@ juce::AudioProcessorParameter& EffectChainController::parameter(const juce::Stri
     auto* p = processor.parameters.getParameter(id);
     jassert(p != nullptr);
     return *p;
-}
-
-const std::vector<juce::String>& EffectChainController::sequenceIDs(int axis, int which) const
-{
-    const std::vector<juce::String>* ids[2][3] = {
-        { &processor.xSeqDivisionsIDs, &processor.xSeqStepsIDs, &processor.xSeqDirectionIDs },
-        { &processor.ySeqDivisionsIDs, &processor.ySeqStepsIDs, &processor.ySeqDirectionIDs },
-    };
-    return *ids[axis][which];
 }
 
 void EffectChainController::setAsGesture(juce::AudioProcessorParameter& p, float normalisedValue)
@@ -191,14 +175,12 @@ void EffectChainController::BlockEvents::sequenceEdited(int axis)
 
 void EffectChainController::BlockEvents::mapLastCC(int axis)
 {
-    const auto& ids = axis == 0 ? controller.processor.xControlIDs : controller.processor.yControlIDs;
-    controller.processor.ccMapper.mapLastCCToParameter(ids[(size_t) slot]);
+    controller.processor.ccMapper.mapLastCCToParameter(controller.processor.slotIDs[(size_t) slot].pad(axis));
 }
 
 void EffectChainController::BlockEvents::clearCCMapping(int axis)
 {
-    const auto& ids = axis == 0 ? controller.processor.xControlIDs : controller.processor.yControlIDs;
-    controller.processor.ccMapper.clearCCMapping(ids[(size_t) slot]);
+    controller.processor.ccMapper.clearCCMapping(controller.processor.slotIDs[(size_t) slot].pad(axis));
 }
 
 void EffectChainController::BlockEvents::copySettings()
@@ -249,9 +231,9 @@ void EffectChainController::setActiveSwitch(int n, int axis, bool on)
 void EffectChainController::pasteSequenceParameters(int n, int axis, const BlockCopyBuffer::Axis& source)
 {
     const auto i = (size_t) n;
-    setAsGesture(sequenceIDs(axis, divisionsParameter)[i], source.divisions);
-    setAsGesture(sequenceIDs(axis, stepsParameter)[i], source.steps);
-    setAsGesture(sequenceIDs(axis, directionParameter)[i], source.direction);
+    setAsGesture(processor.slotIDs[i].sequence(axis).divisions, source.divisions);
+    setAsGesture(processor.slotIDs[i].sequence(axis).steps, source.steps);
+    setAsGesture(processor.slotIDs[i].sequence(axis).direction, source.direction);
 }
 
 void EffectChainController::pasteStepValues(int n, int axis, const BlockCopyBuffer::Axis& source)
@@ -322,9 +304,9 @@ void EffectChainController::copyBlockData(int n, BlockCopyBuffer& buffer)
     {
         auto& target = axis == 0 ? buffer.x : buffer.y;
         target.padValue = axis == 0 ? block.x : block.y;
-        target.divisions = parameter(sequenceIDs(axis, divisionsParameter)[i]).getValue();
-        target.steps = parameter(sequenceIDs(axis, stepsParameter)[i]).getValue();
-        target.direction = parameter(sequenceIDs(axis, directionParameter)[i]).getValue();
+        target.divisions = parameter(processor.slotIDs[i].sequence(axis).divisions).getValue();
+        target.steps = parameter(processor.slotIDs[i].sequence(axis).steps).getValue();
+        target.direction = parameter(processor.slotIDs[i].sequence(axis).direction).getValue();
         target.active = meta.switches[(size_t) (axis == 0 ? EffectBlockMetaComponent::xActiveSwitch
                                                           : EffectBlockMetaComponent::yActiveSwitch)]
                             ->getToggleState();
@@ -518,7 +500,7 @@ void EffectChainController::syncSequencers(int n)
     {
         const int axis = mode == EffectBlockComponent::xSequenceView ? 0 : 1;
         auto& button = block.controlsFor(axis).directionButton;
-        auto& direction = parameter(sequenceIDs(axis, directionParameter)[i]);
+        auto& direction = parameter(processor.slotIDs[i].sequence(axis).direction);
         const auto text = direction.getText(direction.getValue(), 512);
         if (button.getButtonText() != text)
         {

@@ -78,7 +78,6 @@ private:
     void setAsGesture(const juce::String& parameterID, float normalisedValue);
     void setAsGesture(juce::AudioProcessorParameter& parameter, float normalisedValue);
     juce::AudioProcessorParameter& parameter(const juce::String& id);
-    const std::vector<juce::String>& sequenceIDs(int axis, int which) const;
     void colourSequencerControls(EffectBlockComponent::SequencerControls&, juce::Colour effectColour);
 
     // The steps of one tick, per slot. Each changes and repaints only what differs from what

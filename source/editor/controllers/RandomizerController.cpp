@@ -19,19 +19,19 @@ RandomizerController::RandomizerController(PluginProcessor& processor, EffectCha
     for (int n = 0; n < PluginProcessor::numBlocks; ++n)
     {
         const auto i = (size_t) n;
-        const auto add = [&](ParameterList list, const std::vector<juce::String>& ids) {
-            parameterLists[(size_t) list].push_back({ state.getParameter(ids[i]), n });
+        const auto& ids = processor.slotIDs[i];
+        const auto add = [&](ParameterList list, const juce::String& id) {
+            parameterLists[(size_t) list].push_back({ state.getParameter(id), n });
         };
 
-        add(padParameters, processor.xControlIDs);
-        add(padParameters, processor.yControlIDs);
-        add(effectParameters, processor.fxTypeIDs);
-        for (const auto* ids : { &processor.xSeqDivisionsIDs, &processor.xSeqStepsIDs, &processor.xSeqDirectionIDs,
-                                 &processor.xSeqActiveIDs, &processor.ySeqDivisionsIDs, &processor.ySeqStepsIDs,
-                                 &processor.ySeqDirectionIDs, &processor.ySeqActiveIDs })
-            add(sequenceParameters, *ids);
+        add(padParameters, ids.x);
+        add(padParameters, ids.y);
+        add(effectParameters, ids.type);
+        for (const auto* sequence : { &ids.xSequence, &ids.ySequence })
+            for (const auto* id : { &sequence->divisions, &sequence->steps, &sequence->direction, &sequence->active })
+                add(sequenceParameters, *id);
 
-        effectTypeValues.push_back(state.getRawParameterValue(processor.fxTypeIDs[i]));
+        effectTypeValues.push_back(state.getRawParameterValue(ids.type));
         view.lockButtons[i]->addListener(this);
     }
 

@@ -126,7 +126,19 @@ public:
     };
 
     //==============================================================================
-    // Members other parts of the plug-in read and write (see the thread rules in the source).
+    // Members other parts of the plug-in read and write, and on which threads:
+    //  - The audio thread (processBlock) owns the effect chain, the DC filter, the ramps and the
+    //    work buffers. Of the rest it reads the parameters' values and the step rows, and writes
+    //    the played steps, the pending program, the output display's ring and mapped controllers'
+    //    parameters and the randomize trigger (through the CC mapper). It never allocates, locks
+    //    or touches files.
+    //  - prepareToPlay runs on whichever thread the host likes, never during processBlock; the
+    //    message thread's preset loads suspend processing around their restore and prepare.
+    //  - Hosts save and restore the state on any thread: what a restore writes and others read
+    //    is atomic (step rows, view modes, their changed flags) or guarded (the preset name, the
+    //    CC map).
+    //  - Everything else (the clipboard, the randomizer locks, the program list, the settings
+    //    file, the CC map's edits, the deferred MIDI work) belongs to the message thread.
 
     /** The copy/paste clipboard of the blocks; lives here so that it survives the editor. */
     BlockCopyBuffer blockCopyBuffer;

@@ -300,11 +300,13 @@ TEST_F(RandomizerTest, Controller85RandomizesOnceWithAnEditorAndNotWithout)
     GestureCounter steps(*processor->parameters.getParameter("x_seq_steps_5"));
     const auto trigger = juce::MidiMessage::controllerEvent(1, 85, 127);
 
-    // Two blocks in a row carry the controller: one trigger, one randomization.
+    // Two blocks in a row carry the controller: one trigger, one randomization, however often
+    // the processor's timer looks for deferred work.
     renderMidiBlock(*processor, { trigger });
     renderMidiBlock(*processor, { trigger });
-    EXPECT_TRUE(testing_support::runMessageLoopUntil([&] { return type.begins > 0; }));
-    testing_support::pumpMessages(100);
+    for (int tick = 0; tick < 3; ++tick)
+        processor->dispatchDeferredMidi();
+    testing_support::deliverPostedMessages();
     EXPECT_EQ(type.begins, 1);
     EXPECT_EQ(steps.begins, 1);
 
@@ -312,12 +314,15 @@ TEST_F(RandomizerTest, Controller85RandomizesOnceWithAnEditorAndNotWithout)
     const auto before = parameterValues();
     renderMidiBlock(*processor, {});
     renderMidiBlock(*processor, { trigger });
-    testing_support::pumpMessages(150);
+    processor->dispatchDeferredMidi();
+    testing_support::deliverPostedMessages();
     EXPECT_EQ(parameterValues(), before);
 
     // Nor does the trigger wait for the next editor.
     open();
-    testing_support::pumpMessages(100);
+    processor->dispatchDeferredMidi();
+    testing_support::tick(main());
+    testing_support::deliverPostedMessages();
     EXPECT_EQ(parameterValues(), before);
 }
 

@@ -106,6 +106,6 @@ TEST(ValueDisplayBinding, noUpdateAfterDestruction)
         std::thread([&] { parameter->setValueNotifyingHost(1.0f); }).join();
     }
     // The pending update died with the binding; the label keeps its last text.
-    testing_support::pumpMessagesUntil([] { return false; }, 50);
+    testing_support::deliverPostedMessages();
     EXPECT_EQ(label.getText(), "-->");
 }

@@ -21,6 +21,15 @@ ScopedEditor::~ScopedEditor()
     editor.reset();
 }
 
+void deliverPostedMessages()
+{
+    // The queue is first in, first out: once a marker posted now has run, so has all before it.
+    bool reached = false;
+    juce::MessageManager::callAsync([&reached] { reached = true; });
+    while (! reached)
+        juce::dispatchNextMessageOnSystemQueue(false);
+}
+
 bool pumpMessagesUntil(const std::function<bool()>& condition, int timeoutMs)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;

@@ -32,6 +32,11 @@ private:
     condition's last value. */
 bool pumpMessagesUntil(const std::function<bool()>& condition, int timeoutMs = 1000);
 
+/** Delivers every message posted before the call, in order, and returns once the last of them
+    has run: a check that something did not happen needs no clock. Timers that have not fired
+    post nothing and are not run. */
+void deliverPostedMessages();
+
 /** A full mouse click (down and up) in the middle of a component. */
 void click(juce::Component& component);
 

@@ -7,16 +7,16 @@
 namespace bench_support
 {
 
-std::unique_ptr<QuorvaneAudioProcessor> makeProcessor(double sampleRate, int blockSize, juce::AudioPlayHead* playHead)
+std::unique_ptr<Quorvane::PluginProcessor> makeProcessor(double sampleRate, int blockSize, juce::AudioPlayHead* playHead)
 {
-    auto processor = std::make_unique<QuorvaneAudioProcessor>();
+    auto processor = std::make_unique<Quorvane::PluginProcessor>();
     processor->setPlayHead(playHead);
     processor->setRateAndBufferSizeDetails(sampleRate, blockSize);
     processor->prepareToPlay(sampleRate, blockSize);
     return processor;
 }
 
-void setParameter(QuorvaneAudioProcessor& processor, const juce::String& id, float value)
+void setParameter(Quorvane::PluginProcessor& processor, const juce::String& id, float value)
 {
     auto* parameter = processor.parameters.getParameter(id);
     parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
@@ -38,7 +38,7 @@ namespace
     class BlockFeeder
     {
     public:
-        BlockFeeder(QuorvaneAudioProcessor& p, BenchPlayHead& head, int size, bool isMoving)
+        BlockFeeder(Quorvane::PluginProcessor& p, BenchPlayHead& head, int size, bool isMoving)
             : processor(p), playHead(head), blockSize(size), moving(isMoving), buffer(2, size),
               noise(2, noiseLength + size), x(p.parameters.getRawParameterValue("x_ctl_0")),
               y(p.parameters.getRawParameterValue("y_ctl_0"))
@@ -69,7 +69,7 @@ namespace
 
     private:
         static constexpr int noiseLength = 1 << 16;
-        QuorvaneAudioProcessor& processor;
+        Quorvane::PluginProcessor& processor;
         BenchPlayHead& playHead;
         const int blockSize;
         const bool moving;
@@ -88,7 +88,7 @@ namespace
     }
 } // namespace
 
-void runProcessBlock(benchmark::State& state, QuorvaneAudioProcessor& processor, BenchPlayHead& playHead,
+void runProcessBlock(benchmark::State& state, Quorvane::PluginProcessor& processor, BenchPlayHead& playHead,
                      int blockSize, bool moving)
 {
     BlockFeeder feeder(processor, playHead, blockSize, moving);
@@ -103,7 +103,7 @@ void runProcessBlock(benchmark::State& state, QuorvaneAudioProcessor& processor,
     setNsPerSample(state, blockSize);
 }
 
-void runColdStart(benchmark::State& state, QuorvaneAudioProcessor& processor, BenchPlayHead& playHead,
+void runColdStart(benchmark::State& state, Quorvane::PluginProcessor& processor, BenchPlayHead& playHead,
                   int blockSize, bool moving)
 {
     BlockFeeder feeder(processor, playHead, blockSize, moving);

@@ -27,16 +27,16 @@ public:
     }
 };
 
-std::unique_ptr<QuorvaneAudioProcessor> makeProcessor(double sampleRate, int blockSize, juce::AudioPlayHead* playHead);
+std::unique_ptr<Quorvane::PluginProcessor> makeProcessor(double sampleRate, int blockSize, juce::AudioPlayHead* playHead);
 
-void setParameter(QuorvaneAudioProcessor& processor, const juce::String& id, float value);
+void setParameter(Quorvane::PluginProcessor& processor, const juce::String& id, float value);
 
 /** Resident memory of this process in kilobytes (VmRSS). */
 long residentKilobytes();
 
 /** Runs the benchmark loop over processBlock and reports ns per stereo sample. When moving,
     X and Y of block 1 follow a slow sweep, changing every block. */
-void runProcessBlock(benchmark::State& state, QuorvaneAudioProcessor& processor, BenchPlayHead& playHead,
+void runProcessBlock(benchmark::State& state, Quorvane::PluginProcessor& processor, BenchPlayHead& playHead,
                      int blockSize, bool moving);
 
 /** The first 4 s after prepareToPlay, as a user hears an effect right after loading it, against
@@ -46,7 +46,7 @@ void runProcessBlock(benchmark::State& state, QuorvaneAudioProcessor& processor,
     this thread's CPU time keeps the ratio steady on a shared machine, where two separate runs
     drift apart. Reports the cold ns per stereo sample, steady_ns and cold_over_steady (medians
     over iterations) and the page faults of the cold part; moving as for runProcessBlock. */
-void runColdStart(benchmark::State& state, QuorvaneAudioProcessor& processor, BenchPlayHead& playHead,
+void runColdStart(benchmark::State& state, Quorvane::PluginProcessor& processor, BenchPlayHead& playHead,
                   int blockSize, bool moving);
 
 } // namespace bench_support

@@ -15,7 +15,7 @@ struct Scratch
                             .getNonexistentChildFile("quorvane-bench-bank", "");
     juce::File presets = folder.getChildFile("Presets");
     juce::PropertiesFile settings { folder.getChildFile("Quorvane.prefs"),
-                                    QuorvaneAudioProcessor::getSettingsFileOptions() };
+                                    Quorvane::PluginProcessor::getSettingsFileOptions() };
     ~Scratch() { folder.deleteRecursively(); }
 };
 
@@ -23,12 +23,12 @@ struct Scratch
 void BM_FactoryBankInstall(benchmark::State& state)
 {
     Scratch scratch;
-    const auto& bank = quorvane::FactoryBank::embedded();
+    const auto& bank = Quorvane::FactoryBank::embedded();
     for (auto _ : state)
     {
         state.PauseTiming();
         scratch.presets.deleteRecursively();
-        scratch.settings.removeValue(quorvane::FactoryBank::installedVersionKey);
+        scratch.settings.removeValue(Quorvane::FactoryBank::installedVersionKey);
         state.ResumeTiming();
         benchmark::DoNotOptimize(bank.installIfNewer(scratch.presets, scratch.settings));
     }
@@ -40,7 +40,7 @@ BENCHMARK(BM_FactoryBankInstall)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_FactoryBankCurrent(benchmark::State& state)
 {
     Scratch scratch;
-    const auto& bank = quorvane::FactoryBank::embedded();
+    const auto& bank = Quorvane::FactoryBank::embedded();
     bank.installIfNewer(scratch.presets, scratch.settings);
     for (auto _ : state)
         benchmark::DoNotOptimize(bank.installIfNewer(scratch.presets, scratch.settings));

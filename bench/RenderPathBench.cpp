@@ -20,7 +20,7 @@ void BM_DCBlocker(benchmark::State& state)
         for (int i = 0; i < noise.getNumSamples(); ++i)
             noise.setSample(c, i, 0.5f * (2.0f * random.nextFloat() - 1.0f));
 
-    quorvane::DCFilter filter;
+    Quorvane::DCFilter filter;
     filter.prepare(48000.0);
     int offset = 0;
     for (auto _ : state)

@@ -56,10 +56,10 @@ namespace
 ${arrays}
 } // namespace
 
-namespace quorvane::factorybankdata
+namespace Quorvane::factorybankdata
 {
 const EmbeddedPreset presets[] = {
 ${rows}};
 const int numPresets = ${count};
-} // namespace quorvane::factorybankdata
+} // namespace Quorvane::factorybankdata
 ")

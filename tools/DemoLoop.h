@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-namespace quorvane::demo
+namespace Quorvane::demo
 {
 
 constexpr double loopSampleRate = 44100.0;
@@ -55,10 +55,10 @@ inline juce::AudioBuffer<float> makeLoop()
 /** Prepares the processor and renders the stereo buffer through it in place, in blocks, with a
     playing transport at the given tempo, as a host would from the start of a song. A state
     restored before this plays at its own values from the first sample. */
-inline void render(QuorvaneAudioProcessor& processor, juce::AudioBuffer<float>& audio, double sampleRate,
+inline void render(Quorvane::PluginProcessor& processor, juce::AudioBuffer<float>& audio, double sampleRate,
                    double bpm = loopBpm, int blockSize = 512)
 {
-    quorvane::TransportPlayHead head;
+    Quorvane::TransportPlayHead head;
     head.bpm = bpm;
     head.sampleRate = sampleRate;
     processor.setPlayHead(&head);
@@ -76,4 +76,4 @@ inline void render(QuorvaneAudioProcessor& processor, juce::AudioBuffer<float>& 
     processor.setPlayHead(nullptr);
 }
 
-} // namespace quorvane::demo
+} // namespace Quorvane::demo

@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-namespace quorvane
+namespace Quorvane
 {
 
 class TransportPlayHead : public juce::AudioPlayHead
@@ -32,4 +32,10 @@ public:
     }
 };
 
+} // namespace Quorvane
+
+// The factory bank's checks still live in the former lower-case namespace.
+namespace quorvane
+{
+using Quorvane::TransportPlayHead;
 } // namespace quorvane

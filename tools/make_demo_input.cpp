@@ -15,12 +15,12 @@ int main(int argc, char* argv[])
         return 2;
     }
 
-    const auto audio = quorvane::demo::makeLoop();
+    const auto audio = Quorvane::demo::makeLoop();
     const juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(argv[1]));
     file.deleteFile();
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> writer(
-        wav.createWriterFor(file.createOutputStream().release(), quorvane::demo::loopSampleRate, 2, 24, {}, 0));
+        wav.createWriterFor(file.createOutputStream().release(), Quorvane::demo::loopSampleRate, 2, 24, {}, 0));
     if (writer == nullptr || ! writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples()))
     {
         std::cerr << "quorvane-demo-input: cannot write " << file.getFullPathName() << "\n";

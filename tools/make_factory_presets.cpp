@@ -22,24 +22,22 @@ namespace
 
 using namespace quorvane::bank;
 
-void setParameter(QuorvaneAudioProcessor& processor, const juce::String& id, float value)
+void setParameter(Quorvane::PluginProcessor& processor, const juce::String& id, float value)
 {
     auto* parameter = processor.parameters.getParameter(id);
     jassert(parameter != nullptr);
     parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
 }
 
-void setSequence(QuorvaneAudioProcessor& processor, int block, int axis, const Seq& seq)
+void setSequence(Quorvane::PluginProcessor& processor, int block, int axis, const Seq& seq)
 {
     if (seq.divisions == 0)
         return;
-    const auto& active = axis == 0 ? processor.xSeqActiveIDs : processor.ySeqActiveIDs;
-    const auto& divisions = axis == 0 ? processor.xSeqDivisionsIDs : processor.ySeqDivisionsIDs;
-    const auto& steps = axis == 0 ? processor.xSeqStepsIDs : processor.ySeqStepsIDs;
+    const auto& ids = processor.slotIDs[(size_t) block].sequence(axis);
     auto& row = axis == 0 ? processor.xSequenceData[(size_t) block] : processor.ySequenceData[(size_t) block];
-    setParameter(processor, active[(size_t) block], 1.0f);
-    setParameter(processor, divisions[(size_t) block], (float) seq.divisions);
-    setParameter(processor, steps[(size_t) block], (float) seq.steps.size());
+    setParameter(processor, ids.active, 1.0f);
+    setParameter(processor, ids.divisions, (float) seq.divisions);
+    setParameter(processor, ids.steps, (float) seq.steps.size());
     for (size_t k = 0; k < row.size(); ++k)
         row[k] = k < seq.steps.size() ? seq.steps[k] : 0.0f;
 }
@@ -47,19 +45,19 @@ void setSequence(QuorvaneAudioProcessor& processor, int block, int axis, const S
 /** The row's state document with the given output gain, as the processor saves it. */
 std::unique_ptr<juce::XmlElement> makeDocument(const Row& row, float outputDecibels)
 {
-    QuorvaneAudioProcessor processor;
+    Quorvane::PluginProcessor processor;
     for (size_t b = 0; b < row.slots.size(); ++b)
     {
         const auto& slot = row.slots[b];
-        setParameter(processor, processor.fxTypeIDs[b], (float) slot.fx);
-        setParameter(processor, processor.xControlIDs[b], slot.x);
-        setParameter(processor, processor.yControlIDs[b], slot.y);
+        setParameter(processor, processor.slotIDs[b].type, (float) slot.fx);
+        setParameter(processor, processor.slotIDs[b].x, slot.x);
+        setParameter(processor, processor.slotIDs[b].y, slot.y);
         setSequence(processor, (int) b, 0, slot.xSeq);
         setSequence(processor, (int) b, 1, slot.ySeq);
     }
-    setParameter(processor, QuorvaneAudioProcessor::globalDryWetParamID, row.dryWet);
-    setParameter(processor, QuorvaneAudioProcessor::globalAmpInParamID, row.inputDecibels);
-    setParameter(processor, QuorvaneAudioProcessor::globalAmpOutParamID, outputDecibels);
+    setParameter(processor, Quorvane::PluginProcessor::globalDryWetParamID, row.dryWet);
+    setParameter(processor, Quorvane::PluginProcessor::globalAmpInParamID, row.inputDecibels);
+    setParameter(processor, Quorvane::PluginProcessor::globalAmpOutParamID, outputDecibels);
     processor.presetsManager.setCurrentPresetName(row.name);
     auto document = processor.saveState(false, false);
     // Read by builds with oversampled shapers; older builds ignore it.
@@ -219,7 +217,7 @@ int writeBank(const juce::File& folder, const std::vector<Result>& results)
     for (const auto& r : results)
     {
         const auto file = folder.getChildFile(r.row->category).getChildFile(juce::String(r.row->name) + ".qvnp");
-        if (! quorvane::xmlfiles::writeFile(*r.document, file))
+        if (! Quorvane::xmlfiles::writeFile(*r.document, file))
         {
             std::cerr << "cannot write " << file.getFullPathName() << "\n";
             return 1;

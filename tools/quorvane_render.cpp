@@ -21,7 +21,7 @@ namespace
 
 using namespace render;
 
-void listParameters(QuorvaneAudioProcessor& processor)
+void listParameters(Quorvane::PluginProcessor& processor)
 {
     int index = 0;
     for (auto* p : processor.getParameters())
@@ -38,7 +38,7 @@ void listParameters(QuorvaneAudioProcessor& processor)
     }
 }
 
-void writeEditorSnapshot(const juce::File& file, QuorvaneAudioProcessor& processor, int width)
+void writeEditorSnapshot(const juce::File& file, Quorvane::PluginProcessor& processor, int width)
 {
     const auto image = renderEditorSnapshot(processor, width);
     writeViaTemporary(file, "editor snapshot", [&](const juce::File& temporary) {
@@ -48,7 +48,7 @@ void writeEditorSnapshot(const juce::File& file, QuorvaneAudioProcessor& process
     });
 }
 
-void writeState(const juce::File& file, QuorvaneAudioProcessor& processor)
+void writeState(const juce::File& file, Quorvane::PluginProcessor& processor)
 {
     writeViaTemporary(file, "state file", [&](const juce::File& temporary) {
         return processor.saveState(true, true)->writeTo(temporary);
@@ -65,14 +65,14 @@ int run(const juce::StringArray& args)
     }
     if (options.listParams)
     {
-        QuorvaneAudioProcessor processor;
+        Quorvane::PluginProcessor processor;
         listParameters(processor);
         return 0;
     }
     if (options.listPresets)
     {
-        QuorvaneAudioProcessor processor; // creates the presets folder as an instance does
-        for (const auto& preset : quorvane::PresetsManager::getPresetCatalogue())
+        Quorvane::PluginProcessor processor; // creates the presets folder as an instance does
+        for (const auto& preset : Quorvane::PresetsManager::getPresetCatalogue())
             std::cout << preset.category << '\t' << preset.name << '\t'
                       << (preset.builtIn != nullptr ? juce::String("built-in") : preset.file.getFullPathName()) << '\n';
         return 0;

@@ -5,9 +5,14 @@
 
 #include <BinaryData.h>
 
-MainComponent::MainComponent(QuorvaneAudioProcessor& p)
+namespace Quorvane
+{
+
+MainComponent::MainComponent(PluginProcessor& p)
     : processor(p),
-      globalView(p.outputScope),
+      globalView([&ring = p.scopeRing](float* points, int capacity, bool& cleared) {
+          return ring.take(points, capacity, cleared);
+      }),
       chainController(effectChain, p),
       presetsController(p, footer),
       globalParametersController(p.parameters, globalView),
@@ -67,3 +72,5 @@ void MainComponent::timerCallback()
 
     randomizerController.update();
 }
+
+} // namespace Quorvane

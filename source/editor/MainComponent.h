@@ -9,11 +9,14 @@
 #include "editor/views/EffectPickerView.h"
 #include "editor/views/FooterView.h"
 #include "editor/views/GlobalView.h"
-#include "gui/tosk_gui.h"
+#include "gui/EditorLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-class QuorvaneAudioProcessor;
+namespace Quorvane
+{
+
+class PluginProcessor;
 
 /** The whole editor content, always laid out at the design size of 980 x 600 (the editor
     scales it). Owns the look and feel, the views and the controllers, and pulls the
@@ -25,7 +28,7 @@ public:
     static constexpr int designHeight = 600;
     static constexpr int timerIntervalMs = 50;
 
-    explicit MainComponent(QuorvaneAudioProcessor&);
+    explicit MainComponent(PluginProcessor&);
     ~MainComponent() override;
 
     void paint(juce::Graphics&) override;
@@ -43,8 +46,8 @@ public:
     ConfigMenuController& getConfigMenuController() { return configMenuController; }
 
 private:
-    QuorvaneAudioProcessor& processor;
-    tosk::gui::VSLookAndFeel lookAndFeel;
+    PluginProcessor& processor;
+    EditorLookAndFeel lookAndFeel;
 
     EffectPickerView effectPicker;
     EffectChainView effectChain;
@@ -59,3 +62,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MainComponent)
 };
+
+} // namespace Quorvane

@@ -2,7 +2,10 @@
 
 #include "processor/PluginProcessor.h"
 
-QuorvaneAudioProcessorEditor::QuorvaneAudioProcessorEditor(QuorvaneAudioProcessor& p)
+namespace Quorvane
+{
+
+PluginEditor::PluginEditor(PluginProcessor& p)
     : AudioProcessorEditor(p), processor(p), mainComponent(p)
 {
     addAndMakeVisible(mainComponent);
@@ -22,11 +25,11 @@ QuorvaneAudioProcessorEditor::QuorvaneAudioProcessorEditor(QuorvaneAudioProcesso
     setSize(width, height);
 }
 
-QuorvaneAudioProcessorEditor::~QuorvaneAudioProcessorEditor() { setLookAndFeel(nullptr); }
+PluginEditor::~PluginEditor() { setLookAndFeel(nullptr); }
 
-void QuorvaneAudioProcessorEditor::paint(juce::Graphics& g) { g.fillAll(juce::Colours::black); }
+void PluginEditor::paint(juce::Graphics& g) { g.fillAll(juce::Colours::black); }
 
-void QuorvaneAudioProcessorEditor::resized()
+void PluginEditor::resized()
 {
     // The content is laid out once at the design size; only its scale follows the window.
     mainComponent.setBounds(0, 0, designWidth, designHeight);
@@ -41,13 +44,13 @@ void QuorvaneAudioProcessorEditor::resized()
     }
 }
 
-juce::Image renderEditorSnapshot(QuorvaneAudioProcessor& processor, int width)
+juce::Image renderEditorSnapshot(PluginProcessor& processor, int width)
 {
     // A snapshot is not a user's resize: keep the stored size out of it.
     auto settings = std::move(processor.settingsFile);
     juce::Image image;
     {
-        QuorvaneAudioProcessorEditor editor(processor);
+        PluginEditor editor(processor);
         editor.setSize(width, juce::roundToInt(width * (double) MainComponent::designHeight / MainComponent::designWidth));
         editor.getMainComponent().timerCallback();
         image = editor.createComponentSnapshot(editor.getLocalBounds(), true, 1.0f);
@@ -56,3 +59,5 @@ juce::Image renderEditorSnapshot(QuorvaneAudioProcessor& processor, int width)
     processor.settingsFile = std::move(settings);
     return image;
 }
+
+} // namespace Quorvane

@@ -4,16 +4,19 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-class QuorvaneAudioProcessor;
+namespace Quorvane
+{
+
+class PluginProcessor;
 
 /** The editor window: MainComponent scaled to the window's width, a fixed aspect ratio, and
     the size remembered in the processor's settings file. Also the drag-and-drop container
     through which effects are dragged onto blocks. */
-class QuorvaneAudioProcessorEditor : public juce::AudioProcessorEditor, public juce::DragAndDropContainer
+class PluginEditor : public juce::AudioProcessorEditor, public juce::DragAndDropContainer
 {
 public:
-    explicit QuorvaneAudioProcessorEditor(QuorvaneAudioProcessor&);
-    ~QuorvaneAudioProcessorEditor() override;
+    explicit PluginEditor(PluginProcessor&);
+    ~PluginEditor() override;
 
     void paint(juce::Graphics&) override;
     void resized() override;
@@ -21,16 +24,18 @@ public:
     MainComponent& getMainComponent() { return mainComponent; }
 
 private:
-    QuorvaneAudioProcessor& processor;
+    PluginProcessor& processor;
     MainComponent mainComponent;
     const int designWidth = MainComponent::designWidth;
     const int designHeight = MainComponent::designHeight;
     const juce::String widthKey { "editor_width" };
     const juce::String heightKey { "editor_height" };
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(QuorvaneAudioProcessorEditor)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PluginEditor)
 };
 
 /** The whole editor window at the given width (height by the design ratio) after one timer
     tick, as an image. Leaves the processor's settings file untouched. */
-juce::Image renderEditorSnapshot(QuorvaneAudioProcessor&, int width);
+juce::Image renderEditorSnapshot(PluginProcessor&, int width);
+
+} // namespace Quorvane

@@ -9,7 +9,7 @@
  #include <unistd.h>
 #endif
 
-namespace quorvane
+namespace Quorvane
 {
 
 namespace
@@ -135,4 +135,4 @@ bool FactoryBank::restore(const juce::File& presetsFolder, juce::PropertiesFile&
     return result.complete;
 }
 
-} // namespace quorvane
+} // namespace Quorvane

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-namespace quorvane
+namespace Quorvane
 {
 
 /** One preset of the bank as the build embeds it (see cmake/EmbedFactoryBank.cmake). */
@@ -91,4 +91,4 @@ private:
     int version = 0;
 };
 
-} // namespace quorvane
+} // namespace Quorvane

@@ -2,6 +2,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+namespace Quorvane
+{
+
 /** Sets a parameter to a normalised value as one host gesture, the way an editor control does.
     One place for the editor's controllers and the MIDI CC mapper. */
 inline void setParameterAsGesture(juce::AudioProcessorParameter& parameter, float normalisedValue)
@@ -11,3 +14,5 @@ inline void setParameterAsGesture(juce::AudioProcessorParameter& parameter, floa
     parameter.sendValueChangedMessageToListeners(normalisedValue);
     parameter.endChangeGesture();
 }
+
+} // namespace Quorvane

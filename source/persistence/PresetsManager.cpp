@@ -2,7 +2,7 @@
 
 #include "persistence/XmlFiles.h"
 
-namespace quorvane
+namespace Quorvane
 {
 
 const juce::String PresetsManager::defaultPresetName { "User_Default" };
@@ -152,4 +152,4 @@ void PresetsManager::setCurrentPresetFile(const juce::File& file)
     currentPresetFile = file;
 }
 
-} // namespace quorvane
+} // namespace Quorvane

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-namespace quorvane
+namespace Quorvane
 {
 
 /** Where presets live and how they are named, plus the processor's current preset name.
@@ -91,4 +91,4 @@ private:
     juce::File currentPresetFile;
 };
 
-} // namespace quorvane
+} // namespace Quorvane

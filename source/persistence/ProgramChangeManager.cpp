@@ -2,7 +2,7 @@
 
 #include "persistence/PresetsManager.h"
 
-namespace quorvane
+namespace Quorvane
 {
 
 juce::StringArray ProgramChangeManager::createProgramList()
@@ -24,4 +24,4 @@ juce::File ProgramChangeManager::getPresetFileForMIDIProgramChange(const juce::S
     return PresetsManager::getProgramChangeFolder().getChildFile(list[program]);
 }
 
-} // namespace quorvane
+} // namespace Quorvane

@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-namespace quorvane
+namespace Quorvane
 {
 
 /** Maps MIDI program numbers to the preset files of the program-change folder: program 0 is the
@@ -19,4 +19,4 @@ public:
     static juce::File getPresetFileForMIDIProgramChange(const juce::StringArray& list, int program);
 };
 
-} // namespace quorvane
+} // namespace Quorvane

@@ -5,7 +5,7 @@
 #include <vector>
 #include <sys/stat.h>
 
-namespace quorvane::xmlfiles
+namespace Quorvane::xmlfiles
 {
 
 namespace
@@ -411,4 +411,4 @@ std::unique_ptr<juce::PropertiesFile> openPropertiesFile(const juce::PropertiesF
     return std::make_unique<juce::PropertiesFile>(juce::File(), options);
 }
 
-} // namespace quorvane::xmlfiles
+} // namespace Quorvane::xmlfiles

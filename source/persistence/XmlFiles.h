@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <memory>
 
-namespace quorvane
+namespace Quorvane
 {
 
 /** Reading and writing the XML documents that travel between users: presets, MIDI maps and
@@ -61,4 +61,4 @@ namespace xmlfiles
     std::unique_ptr<juce::PropertiesFile> openPropertiesFile(const juce::PropertiesFile::Options& options);
 } // namespace xmlfiles
 
-} // namespace quorvane
+} // namespace Quorvane

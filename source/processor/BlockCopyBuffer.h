@@ -2,7 +2,7 @@
 
 #include <vector>
 
-namespace quorvane
+namespace Quorvane
 {
 
 /** Everything that copying one effect block captures: what a paste or a block move applies
@@ -28,4 +28,4 @@ struct BlockCopyBuffer
     int viewMode = 0;
 };
 
-} // namespace quorvane
+} // namespace Quorvane

@@ -7,7 +7,7 @@
  #include <emmintrin.h>
 #endif
 
-namespace quorvane
+namespace Quorvane
 {
 
 #if defined(__SSE2__)
@@ -228,4 +228,4 @@ void DCFilter::process(float* const* channels, int numChannels, int n) noexcept
     }
 }
 
-} // namespace quorvane
+} // namespace Quorvane

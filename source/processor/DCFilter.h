@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace quorvane
+namespace Quorvane
 {
 
 /** The stereo DC blocker at the end of the chain: y[n] = R y[n-1] + x[n] - x[n-1] per channel,
@@ -36,4 +36,4 @@ struct DCFilter
     void process(float* const* channels, int numChannels, int n) noexcept;
 };
 
-} // namespace quorvane
+} // namespace Quorvane

@@ -9,15 +9,18 @@
 
 #include <cstring>
 
-const juce::String QuorvaneAudioProcessor::pluginStateTag { "Quorvane" };
-const juce::String QuorvaneAudioProcessor::savedStateTag { "Quorvane_Saved_Data" };
-const juce::String QuorvaneAudioProcessor::sequenceTreeTag { "SequenceData" };
-const juce::String QuorvaneAudioProcessor::metadataTag { "Metadata" };
-const juce::String QuorvaneAudioProcessor::presetNamePropertyID { "Preset_Name" };
-const juce::String QuorvaneAudioProcessor::viewModesPropertyID { "View_Mode_" };
-const juce::String QuorvaneAudioProcessor::globalAmpInParamID { "Input_Amp" };
-const juce::String QuorvaneAudioProcessor::globalAmpOutParamID { "Output_Amp" };
-const juce::String QuorvaneAudioProcessor::globalDryWetParamID { "Dry_Wet" };
+namespace Quorvane
+{
+
+const juce::String PluginProcessor::pluginStateTag { "Quorvane" };
+const juce::String PluginProcessor::savedStateTag { "Quorvane_Saved_Data" };
+const juce::String PluginProcessor::sequenceTreeTag { "SequenceData" };
+const juce::String PluginProcessor::metadataTag { "Metadata" };
+const juce::String PluginProcessor::presetNamePropertyID { "Preset_Name" };
+const juce::String PluginProcessor::viewModesPropertyID { "View_Mode_" };
+const juce::String PluginProcessor::globalAmpInParamID { "Input_Amp" };
+const juce::String PluginProcessor::globalAmpOutParamID { "Output_Amp" };
+const juce::String PluginProcessor::globalDryWetParamID { "Dry_Wet" };
 
 namespace
 {
@@ -57,6 +60,14 @@ namespace
                                                            defaultValue, attributes);
     }
 
+    std::vector<SlotParameterIDs> makeSlotIDs()
+    {
+        std::vector<SlotParameterIDs> ids;
+        for (int n = 0; n < PluginProcessor::numBlocks; ++n)
+            ids.emplace_back(n);
+        return ids;
+    }
+
     /** Gain of a decibel value; the zero branch lies below the parameters' range. */
     float decibelsToGain(float dB) { return dB > -100.0f ? std::pow(10.0f, 0.05f * dB) : 0.0f; }
 
@@ -88,30 +99,31 @@ namespace
     }
 } // namespace
 
-juce::String QuorvaneAudioProcessor::getDecibelsParameterText(float value, int)
+juce::String PluginProcessor::getDecibelsParameterText(float value, int)
 {
     if (value <= -70.0f)
         return "-INF dB";
     return (value >= 0.0f ? "+" : "") + juce::String(value, 2) + " dB";
 }
 
-juce::String QuorvaneAudioProcessor::getPercentParameterText(float value, int)
+juce::String PluginProcessor::getPercentParameterText(float value, int)
 {
     return juce::String(value, 2) + " %";
 }
 
 //==============================================================================
-QuorvaneAudioProcessor::QuorvaneAudioProcessor()
+PluginProcessor::PluginProcessor()
     : AudioProcessor(BusesProperties()
                          .withInput("Input", juce::AudioChannelSet::stereo(), true)
                          .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
       parameters(*this, nullptr),
+      slotIDs(makeSlotIDs()),
       xSequenceData(numBlocks),
       ySequenceData(numBlocks)
 {
     // Parameter order is fixed (hosts address parameters by index): the six slots, then the
     // master controls.
-    effectChain = std::make_unique<Quorvane::EffectChain>();
+    effectChain = std::make_unique<EffectChain>();
     effectChain->blocks.reserve(numBlocks);
     for (int n = 0; n < numBlocks; ++n)
         addSlotParameters(n);
@@ -129,19 +141,19 @@ QuorvaneAudioProcessor::QuorvaneAudioProcessor()
         yCurrentSteps[n] = 0;
     }
 
-    quorvane::PresetsManager::createFolders();
-    settingsFile = quorvane::xmlfiles::openPropertiesFile(getSettingsFileOptions());
+    PresetsManager::createFolders();
+    settingsFile = xmlfiles::openPropertiesFile(getSettingsFileOptions());
     // Once per bank version and user: every later instance only compares two numbers.
-    quorvane::FactoryBank::embedded().installIfNewer(quorvane::PresetsManager::getPresetsFolder(), *settingsFile);
-    programChangeList = quorvane::ProgramChangeManager::createProgramList();
+    FactoryBank::embedded().installIfNewer(PresetsManager::getPresetsFolder(), *settingsFile);
+    programChangeList = ProgramChangeManager::createProgramList();
     loadStartupPreset();
 
     deferredMidiTimer.startTimer(20);
-    for (const auto& id : fxTypeIDs)
-        parameters.getParameter(id)->addListener(&typeChangeListener);
+    for (const auto& ids : slotIDs)
+        parameters.getParameter(ids.type)->addListener(&typeChangeListener);
 }
 
-void QuorvaneAudioProcessor::addSlotParameters(int n)
+void PluginProcessor::addSlotParameters(int n)
 {
     using Range = juce::NormalisableRange<float>;
 
@@ -152,13 +164,12 @@ void QuorvaneAudioProcessor::addSlotParameters(int n)
         std::atomic<float>* y = nullptr;
         std::atomic<float>* type = nullptr;
         std::atomic<float>* bypass = nullptr;
-        Quorvane::EffectBlock::SequenceParamPointers xSequence, ySequence;
+        EffectBlock::SequenceParamPointers xSequence, ySequence;
     } values;
 
     struct BlockParameter
     {
-        std::vector<juce::String>* ids;
-        const char* idPrefix;
+        const juce::String& id;
         const char* name;
         Range range;
         float defaultValue;
@@ -166,45 +177,38 @@ void QuorvaneAudioProcessor::addSlotParameters(int n)
         std::atomic<float>** value;
     };
 
+    const auto& ids = slotIDs[(size_t) n];
     const BlockParameter blockParameters[] = {
-        { &xControlIDs, "x_ctl_", "X", Range(0.0f, 1.0f, 0.001f), 0.0f, {}, &values.x },
-        { &yControlIDs, "y_ctl_", "Y", Range(0.0f, 1.0f, 0.001f), 0.0f, {}, &values.y },
-        { &fxTypeIDs, "fx_type_ctl_", "Type", Range(0.0f, (float) (Quorvane::numEffectTypes - 1), 1.0f), 0.0f,
-          integerText, &values.type },
-        { &bypassIDs, "bypass_", "Bypass", Range(0.0f, 1.0f, 1.0f), 0.0f, onOffText, &values.bypass },
-        { &xSeqActiveIDs, "x_seq_active_", "X Seq Active", Range(0.0f, 1.0f, 1.0f), 0.0f, onOffText,
-          &values.xSequence.active },
-        { &xSeqDivisionsIDs, "x_seq_divisions_", "X Seq Rate", Range(1.0f, 16.0f, 1.0f), 16.0f, rateText,
+        { ids.x, "X", Range(0.0f, 1.0f, 0.001f), 0.0f, {}, &values.x },
+        { ids.y, "Y", Range(0.0f, 1.0f, 0.001f), 0.0f, {}, &values.y },
+        { ids.type, "Type", Range(0.0f, (float) (numEffectTypes - 1), 1.0f), 0.0f, integerText, &values.type },
+        { ids.bypass, "Bypass", Range(0.0f, 1.0f, 1.0f), 0.0f, onOffText, &values.bypass },
+        { ids.xSequence.active, "X Seq Active", Range(0.0f, 1.0f, 1.0f), 0.0f, onOffText, &values.xSequence.active },
+        { ids.xSequence.divisions, "X Seq Rate", Range(1.0f, 16.0f, 1.0f), 16.0f, rateText,
           &values.xSequence.divisions },
-        { &xSeqStepsIDs, "x_seq_steps_", "X Seq Steps", Range(2.0f, 16.0f, 1.0f), 16.0f, integerText,
-          &values.xSequence.steps },
-        { &xSeqDirectionIDs, "x_seq_direction_", "X Seq Direction", Range(0.0f, 2.0f, 1.0f), 0.0f, directionText,
+        { ids.xSequence.steps, "X Seq Steps", Range(2.0f, 16.0f, 1.0f), 16.0f, integerText, &values.xSequence.steps },
+        { ids.xSequence.direction, "X Seq Direction", Range(0.0f, 2.0f, 1.0f), 0.0f, directionText,
           &values.xSequence.direction },
-        { &ySeqActiveIDs, "y_seq_active_", "Y Seq Active", Range(0.0f, 1.0f, 1.0f), 0.0f, onOffText,
-          &values.ySequence.active },
-        { &ySeqDivisionsIDs, "y_seq_divisions_", "Y Seq Rate", Range(1.0f, 16.0f, 1.0f), 16.0f, rateText,
+        { ids.ySequence.active, "Y Seq Active", Range(0.0f, 1.0f, 1.0f), 0.0f, onOffText, &values.ySequence.active },
+        { ids.ySequence.divisions, "Y Seq Rate", Range(1.0f, 16.0f, 1.0f), 16.0f, rateText,
           &values.ySequence.divisions },
-        { &ySeqStepsIDs, "y_seq_steps_", "Y Seq Steps", Range(2.0f, 16.0f, 1.0f), 16.0f, integerText,
-          &values.ySequence.steps },
-        { &ySeqDirectionIDs, "y_seq_direction_", "Y Seq Direction", Range(0.0f, 2.0f, 1.0f), 0.0f, directionText,
+        { ids.ySequence.steps, "Y Seq Steps", Range(2.0f, 16.0f, 1.0f), 16.0f, integerText, &values.ySequence.steps },
+        { ids.ySequence.direction, "Y Seq Direction", Range(0.0f, 2.0f, 1.0f), 0.0f, directionText,
           &values.ySequence.direction },
     };
 
-    const juce::String suffix(n);
     const juce::String prefix = "FX " + juce::String(n + 1) + " ";
     for (const auto& bp : blockParameters)
     {
-        const auto id = bp.idPrefix + suffix;
-        bp.ids->push_back(id);
-        parameters.createAndAddParameter(makeParameter(id, prefix + bp.name, bp.range, bp.defaultValue, bp.text));
-        *bp.value = parameters.getRawParameterValue(id);
+        parameters.createAndAddParameter(makeParameter(bp.id, prefix + bp.name, bp.range, bp.defaultValue, bp.text));
+        *bp.value = parameters.getRawParameterValue(bp.id);
     }
 
     effectChain->typeParameters.push_back(values.type);
     effectChain->blocks.emplace_back(values.x, values.y, values.bypass, values.xSequence, values.ySequence);
 }
 
-void QuorvaneAudioProcessor::addMasterParameters()
+void PluginProcessor::addMasterParameters()
 {
     using Range = juce::NormalisableRange<float>;
     parameters.createAndAddParameter(makeParameter(globalAmpInParamID, "Input Amp", Range(-70.0f, 6.0f, 0.001f, 1.5f),
@@ -218,16 +222,16 @@ void QuorvaneAudioProcessor::addMasterParameters()
     dryWet.value = parameters.getRawParameterValue(globalDryWetParamID);
 }
 
-QuorvaneAudioProcessor::~QuorvaneAudioProcessor()
+PluginProcessor::~PluginProcessor()
 {
-    for (const auto& id : fxTypeIDs)
-        parameters.getParameter(id)->removeListener(&typeChangeListener);
+    for (const auto& ids : slotIDs)
+        parameters.getParameter(ids.type)->removeListener(&typeChangeListener);
 
     if (settingsFile != nullptr)
         settingsFile->saveIfNeeded();
 }
 
-juce::PropertiesFile::Options QuorvaneAudioProcessor::getSettingsFileOptions()
+juce::PropertiesFile::Options PluginProcessor::getSettingsFileOptions()
 {
     juce::PropertiesFile::Options options;
     options.applicationName = "Quorvane";
@@ -248,14 +252,14 @@ juce::PropertiesFile::Options QuorvaneAudioProcessor::getSettingsFileOptions()
     return options;
 }
 
-void QuorvaneAudioProcessor::TypeChangeListener::parameterValueChanged(int, float)
+void PluginProcessor::TypeChangeListener::parameterValueChanged(int, float)
 {
     if (juce::MessageManager::existsAndIsCurrentThread())
         processor.effectChain->warmUp.wake();
 }
 
 //==============================================================================
-bool QuorvaneAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
+bool PluginProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
 {
     const auto in = layouts.getMainInputChannelSet();
     const auto out = layouts.getMainOutputChannelSet();
@@ -266,14 +270,14 @@ bool QuorvaneAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) 
     return in == out;
 }
 
-void QuorvaneAudioProcessor::ParameterRamp::prepare(double sampleRate, int samplesPerBlock)
+void PluginProcessor::ParameterRamp::prepare(double sampleRate, int samplesPerBlock)
 {
     smoother.reset((int) std::floor(0.06 * sampleRate));
     smoother.setCurrentAndTargetValue(smoother.getTargetValue());
-    ramp.setSize(1, samplesPerBlock + Quorvane::blockSlack, false, false, false);
+    ramp.setSize(1, samplesPerBlock + blockSlack, false, false, false);
 }
 
-float QuorvaneAudioProcessor::ParameterRamp::gainOf(float dB) noexcept
+float PluginProcessor::ParameterRamp::gainOf(float dB) noexcept
 {
     if (dB != decibels)
     {
@@ -283,7 +287,7 @@ float QuorvaneAudioProcessor::ParameterRamp::gainOf(float dB) noexcept
     return gain;
 }
 
-void QuorvaneAudioProcessor::ParameterRamp::advance(float target, int n)
+void PluginProcessor::ParameterRamp::advance(float target, int n)
 {
     smoother.setTargetValue(target);
     constant = ! smoother.isSmoothing();
@@ -297,7 +301,7 @@ void QuorvaneAudioProcessor::ParameterRamp::advance(float target, int n)
         r[i] = smoother.getNextValue();
 }
 
-void QuorvaneAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
+void PluginProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
 {
     currentSampleRate = sampleRate;
     currentBlockSize = samplesPerBlock;
@@ -312,17 +316,17 @@ void QuorvaneAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBloc
     inputGain.prepare(sampleRate, samplesPerBlock);
     outputGain.prepare(sampleRate, samplesPerBlock);
 
-    dryBuffer.setSize(2, samplesPerBlock + Quorvane::blockSlack, false, false, false);
-    outputScope.clearPoints();
+    dryBuffer.setSize(2, samplesPerBlock + blockSlack, false, false, false);
+    scopeRing.clear();
     scopeFeed = {};
-    monoMixBuffer.setSize(1, samplesPerBlock + Quorvane::blockSlack, false, false, false);
+    monoMixBuffer.setSize(1, samplesPerBlock + blockSlack, false, false, false);
 
     // The audio thread's first writes must not fault these in.
     for (const auto* work : { &dryBuffer, &monoMixBuffer, &dryWet.ramp, &inputGain.ramp, &outputGain.ramp })
-        Quorvane::makeBufferResident(*work);
+        makeBufferResident(*work);
 }
 
-void QuorvaneAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+void PluginProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
 
@@ -345,7 +349,7 @@ void QuorvaneAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce
     // pieces, each seeing the host position of its first sample.
     auto* head = carriedPlayHead.beginBlock(getPlayHead(), n);
     const int pieceLength = juce::jmax(1, currentBlockSize);
-    if (n <= pieceLength + Quorvane::blockSlack)
+    if (n <= pieceLength + blockSlack)
     {
         renderPiece(buffer, midi, head);
         return;
@@ -353,13 +357,13 @@ void QuorvaneAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce
 
     offsetPlayHead.host = head;
     juce::MidiBuffer noMidi;
-    Quorvane::forEachPiece(buffer, pieceLength, [&](juce::AudioBuffer<float>& piece, int start) {
+    forEachPiece(buffer, pieceLength, [&](juce::AudioBuffer<float>& piece, int start) {
         offsetPlayHead.offset = start;
         renderPiece(piece, start == 0 ? midi : noMidi, head != nullptr ? &offsetPlayHead : nullptr);
     });
 }
 
-void QuorvaneAudioProcessor::snapToState() noexcept
+void PluginProcessor::snapToState() noexcept
 {
     inputGain.snap(inputGain.gainOf(inputGain.value->load(std::memory_order_relaxed)));
     outputGain.snap(outputGain.gainOf(outputGain.value->load(std::memory_order_relaxed)));
@@ -370,11 +374,11 @@ void QuorvaneAudioProcessor::snapToState() noexcept
         auto& block = effectChain->blocks[b];
         const float type = effectChain->typeParameters[b]->load(std::memory_order_relaxed);
         if (! block.isIdle(type))
-            block.effects[(size_t) Quorvane::EffectBlock::typeIndex(type)]->snapControls();
+            block.effects[(size_t) EffectBlock::typeIndex(type)]->snapControls();
     }
 }
 
-void QuorvaneAudioProcessor::renderPiece(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
+void PluginProcessor::renderPiece(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
                                          juce::AudioPlayHead* head)
 {
     const int n = buffer.getNumSamples();
@@ -393,7 +397,7 @@ void QuorvaneAudioProcessor::renderPiece(juce::AudioBuffer<float>& buffer, juce:
     mixOutput(buffer, numChannels, n);
 }
 
-void QuorvaneAudioProcessor::publishPlayedSteps() noexcept
+void PluginProcessor::publishPlayedSteps() noexcept
 {
     // The steps the previous block played, for the editor.
     for (int b = 0; b < numBlocks; ++b)
@@ -407,7 +411,7 @@ void QuorvaneAudioProcessor::publishPlayedSteps() noexcept
 namespace
 {
     /** A running sequencer's steps as the editor last set them; a stopped one reads none. */
-    void copyRunningSteps(const std::array<std::atomic<float>, QuorvaneAudioProcessor::numSteps>& source, std::vector<float>& steps,
+    void copyRunningSteps(const std::array<std::atomic<float>, PluginProcessor::numSteps>& source, std::vector<float>& steps,
                           const std::atomic<float>* active) noexcept
     {
         if (active->load(std::memory_order_relaxed) > 0.5f)
@@ -416,7 +420,7 @@ namespace
     }
 } // namespace
 
-void QuorvaneAudioProcessor::renderSlots(juce::AudioBuffer<float>& buffer, juce::AudioPlayHead* head)
+void PluginProcessor::renderSlots(juce::AudioBuffer<float>& buffer, juce::AudioPlayHead* head)
 {
     for (int b = 0; b < numBlocks; ++b)
     {
@@ -430,7 +434,7 @@ void QuorvaneAudioProcessor::renderSlots(juce::AudioBuffer<float>& buffer, juce:
     }
 }
 
-QUORVANE_HOT_LOOP void QuorvaneAudioProcessor::readInput(juce::AudioBuffer<float>& buffer, int numChannels, int n)
+QUORVANE_HOT_LOOP void PluginProcessor::readInput(juce::AudioBuffer<float>& buffer, int numChannels, int n)
 {
     // A sample that is not finite, or too loud to be audio, comes from a broken plug-in or host
     // upstream: it is heard as silence, before any effect can keep it in its memory (one NaN
@@ -512,7 +516,7 @@ namespace
     }
 } // namespace
 
-QUORVANE_HOT_LOOP void QuorvaneAudioProcessor::mixOutput(juce::AudioBuffer<float>& buffer, int numChannels, int n)
+QUORVANE_HOT_LOOP void PluginProcessor::mixOutput(juce::AudioBuffer<float>& buffer, int numChannels, int n)
 {
     outputGain.advance(outputGain.gainOf(outputGain.value->load(std::memory_order_relaxed)), n);
     dryWet.advance(dryWet.value->load(std::memory_order_relaxed) * 0.01f, n);
@@ -544,7 +548,7 @@ QUORVANE_HOT_LOOP void QuorvaneAudioProcessor::mixOutput(juce::AudioBuffer<float
             mixChannels(wet, dry, numChannels, mono, n, movingGain, movingMix);
     }
 
-    scopeFeed.push(outputScope, mono, n);
+    scopeFeed.push(scopeRing, mono, n);
 }
 
 namespace
@@ -578,7 +582,7 @@ namespace
     }
 } // namespace
 
-QUORVANE_HOT_LOOP void QuorvaneAudioProcessor::ScopeFeed::push(quorvane::OutputScope& scope, const float* samples, int n)
+QUORVANE_HOT_LOOP void PluginProcessor::ScopeFeed::push(ScopeRing& scope, const float* samples, int n)
 {
     constexpr int samplesPerPoint = 32; // rangeOf32's
     // The display takes the points of a block in a few calls rather than two per point.
@@ -586,7 +590,7 @@ QUORVANE_HOT_LOOP void QuorvaneAudioProcessor::ScopeFeed::push(quorvane::OutputS
     int numPoints = 0;
     const auto flush = [&] {
         if (numPoints > 0)
-            scope.pushPoints(points, numPoints);
+            scope.push(points, numPoints);
         numPoints = 0;
     };
 
@@ -623,18 +627,18 @@ QUORVANE_HOT_LOOP void QuorvaneAudioProcessor::ScopeFeed::push(quorvane::OutputS
 }
 
 //==============================================================================
-juce::AudioProcessorEditor* QuorvaneAudioProcessor::createEditor()
+juce::AudioProcessorEditor* PluginProcessor::createEditor()
 {
-    return new QuorvaneAudioProcessorEditor(*this);
+    return new PluginEditor(*this);
 }
 
 //==============================================================================
-juce::String QuorvaneAudioProcessor::getSequenceXMLid(int block, int axis)
+juce::String PluginProcessor::getSequenceXMLid(int block, int axis)
 {
     return "seq_" + juce::String(block) + "_" + juce::String(axis);
 }
 
-juce::String QuorvaneAudioProcessor::serializeSequenceData(const float* values, int count)
+juce::String PluginProcessor::serializeSequenceData(const float* values, int count)
 {
     if (count <= 0)
         return juce::JSON::toString(juce::var(), true);
@@ -644,7 +648,7 @@ juce::String QuorvaneAudioProcessor::serializeSequenceData(const float* values, 
     return juce::JSON::toString(juce::var(array), true);
 }
 
-std::unique_ptr<juce::XmlElement> QuorvaneAudioProcessor::saveState(bool includeMidiMap, bool includeViewModes) const
+std::unique_ptr<juce::XmlElement> PluginProcessor::saveState(bool includeMidiMap, bool includeViewModes) const
 {
     juce::ValueTree sequenceTree(sequenceTreeTag);
     for (int n = 0; n < numBlocks; ++n)
@@ -683,7 +687,7 @@ std::unique_ptr<juce::XmlElement> QuorvaneAudioProcessor::saveState(bool include
     return xml;
 }
 
-void QuorvaneAudioProcessor::restoreState(juce::XmlElement* element, bool loadMidiMap, bool loadViewModes)
+void PluginProcessor::restoreState(juce::XmlElement* element, bool loadMidiMap, bool loadViewModes)
 {
     if (element == nullptr)
         return;
@@ -707,13 +711,13 @@ void QuorvaneAudioProcessor::restoreState(juce::XmlElement* element, bool loadMi
     startFromCurrentValues();
 }
 
-void QuorvaneAudioProcessor::startFromCurrentValues() noexcept
+void PluginProcessor::startFromCurrentValues() noexcept
 {
     if (! processedSincePrepare.load())
         snapPending.store(true);
 }
 
-void QuorvaneAudioProcessor::restoreParameters(const juce::ValueTree& paramTree)
+void PluginProcessor::restoreParameters(const juce::ValueTree& paramTree)
 {
     // The value tree state would reset a parameter without a child to its default and take
     // a NaN into the audio path: give every parameter a child with a finite value, its
@@ -734,7 +738,7 @@ void QuorvaneAudioProcessor::restoreParameters(const juce::ValueTree& paramTree)
     parameters.replaceState(complete);
 }
 
-void QuorvaneAudioProcessor::restoreSequences(const juce::ValueTree& sequenceTree)
+void PluginProcessor::restoreSequences(const juce::ValueTree& sequenceTree)
 {
     const auto readRow = [&sequenceTree](const juce::String& id, std::array<std::atomic<float>, numSteps>& row) {
         float values[numSteps] {};
@@ -755,11 +759,11 @@ void QuorvaneAudioProcessor::restoreSequences(const juce::ValueTree& sequenceTre
     sequencesChanged = true;
 }
 
-void QuorvaneAudioProcessor::restoreMidiMap(const juce::XmlElement& document)
+void PluginProcessor::restoreMidiMap(const juce::XmlElement& document)
 {
     for (const auto* child : document.getChildIterator())
     {
-        if (child->getTagName().equalsIgnoreCase(quorvane::CCMapper::midiMapTag))
+        if (child->getTagName().equalsIgnoreCase(CCMapper::midiMapTag))
         {
             ccMapper.loadMapFromXml(*child);
             return;
@@ -767,7 +771,7 @@ void QuorvaneAudioProcessor::restoreMidiMap(const juce::XmlElement& document)
     }
 }
 
-void QuorvaneAudioProcessor::restoreViewModes(const juce::ValueTree& tree)
+void PluginProcessor::restoreViewModes(const juce::ValueTree& tree)
 {
     const auto text = tree.getProperty(viewModesPropertyID).toString();
     if (text.isEmpty())
@@ -782,16 +786,16 @@ void QuorvaneAudioProcessor::restoreViewModes(const juce::ValueTree& tree)
     }
 }
 
-void QuorvaneAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
+void PluginProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
     copyXmlToBinary(*saveState(true, true), destData);
 }
 
-void QuorvaneAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
+void PluginProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 0)
         return;
-    if (auto xml = quorvane::xmlfiles::parseBinary(data, sizeInBytes))
+    if (auto xml = xmlfiles::parseBinary(data, sizeInBytes))
         restoreState(xml.get(), true, true);
 
     // Hosts may restore the state after prepareToPlay and before the first block (JUCE's LV2
@@ -802,7 +806,9 @@ void QuorvaneAudioProcessor::setStateInformation(const void* data, int sizeInByt
     effectChain->warmUp.warmNow();
 }
 
+} // namespace Quorvane
+
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new QuorvaneAudioProcessor();
+    return new Quorvane::PluginProcessor();
 }

@@ -1,13 +1,14 @@
 #pragma once
 
-#include "persistence/CCMapper.h"
+#include "processor/CCMapper.h"
 #include "persistence/PresetsManager.h"
 #include "processor/BlockCopyBuffer.h"
 #include "processor/CarriedPlayHead.h"
 #include "processor/DCFilter.h"
 #include "processor/EffectBlock.h"
 #include "processor/OffsetPlayHead.h"
-#include "processor/OutputScope.h"
+#include "processor/ScopeRing.h"
+#include "processor/SlotParameterIDs.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -17,14 +18,17 @@
 #include <memory>
 #include <vector>
 
-class QuorvaneAudioProcessor : public juce::AudioProcessor
+namespace Quorvane
+{
+
+class PluginProcessor : public juce::AudioProcessor
 {
 public:
     static constexpr int numBlocks = 6;
     static constexpr int numSteps = 16;
 
-    QuorvaneAudioProcessor();
-    ~QuorvaneAudioProcessor() override;
+    PluginProcessor();
+    ~PluginProcessor() override;
 
     //==============================================================================
     void prepareToPlay(double sampleRate, int samplesPerBlock) override;
@@ -122,31 +126,43 @@ public:
     };
 
     //==============================================================================
-    // Members other parts of the plug-in read and write (see the thread rules in the source).
+    // Members other parts of the plug-in read and write, and on which threads:
+    //  - The audio thread (processBlock) owns the effect chain, the DC filter, the ramps and the
+    //    work buffers. Of the rest it reads the parameters' values and the step rows, and writes
+    //    the played steps, the pending program, the output display's ring and mapped controllers'
+    //    parameters and the randomize trigger (through the CC mapper). It never allocates, locks
+    //    or touches files.
+    //  - prepareToPlay runs on whichever thread the host likes, never during processBlock; the
+    //    message thread's preset loads suspend processing around their restore and prepare.
+    //  - Hosts save and restore the state on any thread: what a restore writes and others read
+    //    is atomic (step rows, view modes, their changed flags) or guarded (the preset name, the
+    //    CC map).
+    //  - Everything else (the clipboard, the randomizer locks, the program list, the settings
+    //    file, the CC map's edits, the deferred MIDI work) belongs to the message thread.
 
     /** The copy/paste clipboard of the blocks; lives here so that it survives the editor. */
-    quorvane::BlockCopyBuffer blockCopyBuffer;
+    BlockCopyBuffer blockCopyBuffer;
 
     juce::AudioProcessorValueTreeState parameters;
 
-    std::vector<juce::String> xControlIDs, yControlIDs, fxTypeIDs, bypassIDs, xSeqActiveIDs, xSeqDivisionsIDs,
-        xSeqStepsIDs, xSeqDirectionIDs, ySeqActiveIDs, ySeqDivisionsIDs, ySeqStepsIDs, ySeqDirectionIDs;
+    /** Each slot's parameter ids, by slot. */
+    const std::vector<SlotParameterIDs> slotIDs;
 
     ParameterRamp inputGain, outputGain, dryWet;
     juce::AudioBuffer<float> dryBuffer { 2, 0 };
-    std::unique_ptr<Quorvane::EffectChain> effectChain;
+    std::unique_ptr<EffectChain> effectChain;
 
     std::vector<std::array<std::atomic<float>, numSteps>> xSequenceData, ySequenceData;
-    quorvane::DCFilter dcFilter;
+    DCFilter dcFilter;
     std::atomic<int> xCurrentSteps[numBlocks] {};
     std::atomic<int> yCurrentSteps[numBlocks] {};
 
-    quorvane::PresetsManager presetsManager;
+    PresetsManager presetsManager;
 
     std::atomic<bool> pendingProgramChange { false };
     std::atomic<int> pendingProgram { -1 };
     juce::StringArray programChangeList;
-    quorvane::CCMapper ccMapper { parameters };
+    CCMapper ccMapper { parameters };
 
     std::atomic<bool> sequencesChanged { false };
     /** What each slot's square shows in the editor, kept with the state: 0 the pad, 1 the X
@@ -157,7 +173,8 @@ public:
     std::atomic<bool> viewModesChanged { false };
     std::vector<bool> randomizerLocks = std::vector<bool>(numBlocks, false);
 
-    quorvane::OutputScope outputScope;
+    /** The output display's points; the editor's view drains them. */
+    ScopeRing scopeRing;
     juce::AudioBuffer<float> monoMixBuffer { 1, 0 };
 
     double currentSampleRate = 44100.0;
@@ -174,7 +191,7 @@ private:
     {
         float low = 0.0f, high = 0.0f;
         int count = 0;
-        void push(quorvane::OutputScope& scope, const float* samples, int n);
+        void push(ScopeRing& scope, const float* samples, int n);
     };
 
     void readInput(juce::AudioBuffer<float>& buffer, int numChannels, int n);
@@ -204,26 +221,31 @@ private:
         messages, as posting takes a lock and may allocate. */
     struct DeferredMidiTimer : juce::Timer
     {
-        explicit DeferredMidiTimer(QuorvaneAudioProcessor& p) : processor(p) {}
+        explicit DeferredMidiTimer(PluginProcessor& p) : processor(p) {}
         void timerCallback() override { processor.dispatchDeferredMidi(); }
-        QuorvaneAudioProcessor& processor;
+        PluginProcessor& processor;
     };
 
     /** Wakes the warm-up thread when a block's type is set from the message thread; changes
         made on the audio thread are found by its poll, as waking it takes a lock. */
     struct TypeChangeListener : juce::AudioProcessorParameter::Listener
     {
-        explicit TypeChangeListener(QuorvaneAudioProcessor& p) : processor(p) {}
+        explicit TypeChangeListener(PluginProcessor& p) : processor(p) {}
         void parameterValueChanged(int, float) override;
         void parameterGestureChanged(int, bool) override {}
-        QuorvaneAudioProcessor& processor;
+        PluginProcessor& processor;
     };
 
-    Quorvane::CarriedPlayHead carriedPlayHead; // between the host and every reader of the position
-    Quorvane::OffsetPlayHead offsetPlayHead;
+    CarriedPlayHead carriedPlayHead; // between the host and every reader of the position
+    OffsetPlayHead offsetPlayHead;
     ScopeFeed scopeFeed;
     TypeChangeListener typeChangeListener { *this };
     DeferredMidiTimer deferredMidiTimer { *this };
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(QuorvaneAudioProcessor)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PluginProcessor)
 };
+
+} // namespace Quorvane
+
+/** The factory bank's checks still name the processor by its former name. */
+using QuorvaneAudioProcessor = Quorvane::PluginProcessor;

@@ -6,21 +6,24 @@
 #include "persistence/ProgramChangeManager.h"
 #include "persistence/XmlFiles.h"
 
+namespace Quorvane
+{
+
 namespace
 {
     /** A preset file's state document, or nothing when the file is missing, unreadable, not
         XML or another kind of document (which a restore would ignore anyway). */
     std::unique_ptr<juce::XmlElement> readStateDocument(const juce::File& file)
     {
-        auto xml = quorvane::xmlfiles::readFile(file);
+        auto xml = xmlfiles::readFile(file);
         // Compared exactly, as the restore does (hasTagName would ignore case).
-        if (xml == nullptr || xml->getTagName() != QuorvaneAudioProcessor::savedStateTag)
+        if (xml == nullptr || xml->getTagName() != PluginProcessor::savedStateTag)
             return {};
         return xml;
     }
 } // namespace
 
-void QuorvaneAudioProcessor::loadStartupPreset()
+void PluginProcessor::loadStartupPreset()
 {
     // Processing has not started yet: no need to suspend it, and the effects are prepared later.
     const auto file = presetsManager.getStartupPresetFile();
@@ -31,7 +34,7 @@ void QuorvaneAudioProcessor::loadStartupPreset()
     }
 }
 
-bool QuorvaneAudioProcessor::loadPresetFile(const juce::File& file)
+bool PluginProcessor::loadPresetFile(const juce::File& file)
 {
     // Read before suspending, so that the audio stops only for the restore itself.
     const auto xml = readStateDocument(file);
@@ -50,7 +53,7 @@ bool QuorvaneAudioProcessor::loadPresetFile(const juce::File& file)
     return true;
 }
 
-bool QuorvaneAudioProcessor::saveCurrentStateAsDefault()
+bool PluginProcessor::saveCurrentStateAsDefault()
 {
     const auto file = presetsManager.getDefaultPresetFile();
 
@@ -59,13 +62,13 @@ bool QuorvaneAudioProcessor::saveCurrentStateAsDefault()
     const auto xml = saveState(false, false);
     suspendProcessing(false);
 
-    if (! quorvane::xmlfiles::writeFile(*xml, file))
+    if (! xmlfiles::writeFile(*xml, file))
         return false;
     presetsManager.setCurrentPresetFile(file);
     return true;
 }
 
-void QuorvaneAudioProcessor::readProgramChange(const juce::MidiBuffer& midi) noexcept
+void PluginProcessor::readProgramChange(const juce::MidiBuffer& midi) noexcept
 {
     int program = -1;
     for (const auto event : midi)
@@ -82,14 +85,14 @@ void QuorvaneAudioProcessor::readProgramChange(const juce::MidiBuffer& midi) noe
     pendingProgramChange.store(true);
 }
 
-bool QuorvaneAudioProcessor::applyPendingProgramChange(bool asPresetLoad)
+bool PluginProcessor::applyPendingProgramChange(bool asPresetLoad)
 {
     if (! pendingProgramChange.load())
         return false;
 
     const int program = pendingProgram.load();
     const auto xml =
-        readStateDocument(quorvane::ProgramChangeManager::getPresetFileForMIDIProgramChange(programChangeList, program));
+        readStateDocument(ProgramChangeManager::getPresetFileForMIDIProgramChange(programChangeList, program));
 
     suspendProcessing(true);
     if (pendingProgram.load() != program)
@@ -120,7 +123,7 @@ bool QuorvaneAudioProcessor::applyPendingProgramChange(bool asPresetLoad)
     return xml != nullptr;
 }
 
-void QuorvaneAudioProcessor::dispatchDeferredMidi()
+void PluginProcessor::dispatchDeferredMidi()
 {
     // With an editor open, its timer takes the program change as a full preset load.
     if (getActiveEditor() == nullptr)
@@ -128,3 +131,5 @@ void QuorvaneAudioProcessor::dispatchDeferredMidi()
     ccMapper.dispatchPendingTrigger();
     ccMapper.releaseRetiredSnapshots();
 }
+
+} // namespace Quorvane

@@ -9,6 +9,8 @@
 #include <optional>
 #include <set>
 
+using namespace Quorvane;
+
 // The randomizer, the preset strip, the configuration menu and program changes, driven through
 // the editor's own buttons, the controllers' menu-result handlers and stand-in file dialogs,
 // and checked in the processor and in the views after the editor's timer has ticked.
@@ -161,7 +163,7 @@ protected:
 
     testing_support::CleanPresetsFolder presets;
     DialogLog dialogs;
-    std::unique_ptr<QuorvaneAudioProcessor> processor;
+    std::unique_ptr<Quorvane::PluginProcessor> processor;
     std::unique_ptr<testing_support::ScopedEditor> editor;
 };
 
@@ -179,19 +181,19 @@ enum Category
     others
 };
 
-Category categoryOf(const QuorvaneAudioProcessor& p, const juce::String& id)
+Category categoryOf(const Quorvane::PluginProcessor& p, const juce::String& id)
 {
-    const auto in = [&id](const std::vector<juce::String>& ids) {
-        return std::find(ids.begin(), ids.end(), id) != ids.end();
-    };
-    if (in(p.xControlIDs) || in(p.yControlIDs))
-        return pads;
-    if (in(p.fxTypeIDs))
-        return types;
-    for (const auto* ids : { &p.xSeqActiveIDs, &p.xSeqDivisionsIDs, &p.xSeqStepsIDs, &p.xSeqDirectionIDs,
-                             &p.ySeqActiveIDs, &p.ySeqDivisionsIDs, &p.ySeqStepsIDs, &p.ySeqDirectionIDs })
-        if (in(*ids))
-            return sequencerSettings;
+    for (const auto& ids : p.slotIDs)
+    {
+        if (id == ids.x || id == ids.y)
+            return pads;
+        if (id == ids.type)
+            return types;
+        for (const auto* sequence : { &ids.xSequence, &ids.ySequence })
+            for (const auto* sequenceID : { &sequence->active, &sequence->divisions, &sequence->steps, &sequence->direction })
+                if (id == *sequenceID)
+                    return sequencerSettings;
+    }
     return others;
 }
 
@@ -298,11 +300,13 @@ TEST_F(RandomizerTest, Controller85RandomizesOnceWithAnEditorAndNotWithout)
     GestureCounter steps(*processor->parameters.getParameter("x_seq_steps_5"));
     const auto trigger = juce::MidiMessage::controllerEvent(1, 85, 127);
 
-    // Two blocks in a row carry the controller: one trigger, one randomization.
+    // Two blocks in a row carry the controller: one trigger, one randomization, however often
+    // the processor's timer looks for deferred work.
     renderMidiBlock(*processor, { trigger });
     renderMidiBlock(*processor, { trigger });
-    EXPECT_TRUE(testing_support::runMessageLoopUntil([&] { return type.begins > 0; }));
-    testing_support::pumpMessages(100);
+    for (int tick = 0; tick < 3; ++tick)
+        processor->dispatchDeferredMidi();
+    testing_support::deliverPostedMessages();
     EXPECT_EQ(type.begins, 1);
     EXPECT_EQ(steps.begins, 1);
 
@@ -310,12 +314,15 @@ TEST_F(RandomizerTest, Controller85RandomizesOnceWithAnEditorAndNotWithout)
     const auto before = parameterValues();
     renderMidiBlock(*processor, {});
     renderMidiBlock(*processor, { trigger });
-    testing_support::pumpMessages(150);
+    processor->dispatchDeferredMidi();
+    testing_support::deliverPostedMessages();
     EXPECT_EQ(parameterValues(), before);
 
     // Nor does the trigger wait for the next editor.
     open();
-    testing_support::pumpMessages(100);
+    processor->dispatchDeferredMidi();
+    testing_support::tick(main());
+    testing_support::deliverPostedMessages();
     EXPECT_EQ(parameterValues(), before);
 }
 
@@ -326,14 +333,14 @@ TEST_F(RandomizerTest, LockButtonsWearTheirBlocksEffectColour)
     tick();
 
     juce::SharedResourcePointer<EffectsUIData> effects;
-    juce::SharedResourcePointer<QuorvaneColorScheme> scheme;
+    juce::SharedResourcePointer<Quorvane::ColourScheme> scheme;
     for (const auto& [n, type] : { std::pair { 0, 0 }, { 1, 15 }, { 4, 9 } })
     {
         const auto& button = *randomizer().lockButtons[(size_t) n];
         const auto colour = effects->colourOf(type);
         EXPECT_EQ(button.findColour(juce::TextButton::buttonOnColourId), colour) << n;
         EXPECT_EQ(button.findColour(juce::TextButton::textColourOffId), colour) << n;
-        EXPECT_EQ(button.findColour(juce::TextButton::buttonColourId), (*scheme)[QuorvaneColorScheme::randomizerBody]) << n;
+        EXPECT_EQ(button.findColour(juce::TextButton::buttonColourId), (*scheme)[Quorvane::ColourScheme::randomizerBody]) << n;
         EXPECT_EQ(button.findColour(juce::TextButton::textColourOnId), juce::Colours::black) << n;
     }
     EXPECT_NE(effects->colourOf(15), effects->colourOf(9));
@@ -392,7 +399,7 @@ TEST_F(PresetStripTest, MenuListsThePresetsAndLoadsTheChosenOne)
     auto& controller = main().getPresetsController();
     EXPECT_EQ(controller.getPresetNames(), juce::StringArray({ "A", "B", "C", "D" }));
 
-    juce::SharedResourcePointer<QuorvaneColorScheme> scheme;
+    juce::SharedResourcePointer<Quorvane::ColourScheme> scheme;
     const auto menu = controller.createPresetMenu();
     juce::StringArray texts;
     for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
@@ -402,7 +409,7 @@ TEST_F(PresetStripTest, MenuListsThePresetsAndLoadsTheChosenOne)
         EXPECT_EQ(item.itemID, texts.size());
         EXPECT_TRUE(item.isEnabled);
         EXPECT_FALSE(item.isTicked);
-        EXPECT_EQ(item.colour, item.text == "B" ? (*scheme)[QuorvaneColorScheme::presetItem] : juce::Colour()) << item.text;
+        EXPECT_EQ(item.colour, item.text == "B" ? (*scheme)[Quorvane::ColourScheme::presetItem] : juce::Colour()) << item.text;
     }
     EXPECT_EQ(texts, controller.getPresetNames());
 
@@ -513,7 +520,7 @@ TEST_F(PresetStripTest, SubFoldersFollowTheTopLevelAsSubMenusInTheWalkOrder)
 
 TEST_F(PresetStripTest, AFactoryPresetLoadsFromItsCategoryLikeAnyOther)
 {
-    const auto& bank = quorvane::FactoryBank::embedded();
+    const auto& bank = Quorvane::FactoryBank::embedded();
     ASSERT_TRUE(bank.restore(presets.folder(), *processor->settingsFile));
     auto& controller = main().getPresetsController();
     controller.refreshPresetsList();
@@ -672,8 +679,8 @@ TEST_F(ConfigMenuTest, DeactivatingSequencesTurnsOffTheTwelveSwitchesOnly)
     setAllSteps(0.3f);
     for (int n = 0; n < 6; ++n)
     {
-        setParameter(*processor, processor->xSeqActiveIDs[(size_t) n], 1.0f);
-        setParameter(*processor, processor->ySeqActiveIDs[(size_t) n], 1.0f);
+        setParameter(*processor, processor->slotIDs[(size_t) n].xSequence.active, 1.0f);
+        setParameter(*processor, processor->slotIDs[(size_t) n].ySequence.active, 1.0f);
     }
     const auto before = parameterValues();
 
@@ -717,7 +724,7 @@ TEST_F(ConfigMenuTest, SavedDefaultIsWhereTheNextInstanceStarts)
     main().getPresetsController().refreshPresetsList();
     EXPECT_EQ(main().getPresetsController().getPresetNames(), juce::StringArray("User_Default"));
 
-    QuorvaneAudioProcessor next;
+    Quorvane::PluginProcessor next;
     EXPECT_EQ(next.presetsManager.getCurrentPresetName(), "User_Default");
     EXPECT_EQ(next.parameters.getRawParameterValue("fx_type_ctl_2")->load(), 15.0f);
     EXPECT_NEAR(next.parameters.getRawParameterValue("Dry_Wet")->load(), 40.0f, 1e-4f);
@@ -822,7 +829,7 @@ TEST_F(ConfigMenuTest, RevealEntriesShowThePresetsFolderAndTheSettingsFile)
     choose("GO TO PREFERENCES FILE");
     ASSERT_EQ(dialogs.revealed.size(), 2);
     EXPECT_EQ(dialogs.revealed[0], presets.folder());
-    EXPECT_EQ(dialogs.revealed[1], QuorvaneAudioProcessor::getSettingsFileOptions().getDefaultFile());
+    EXPECT_EQ(dialogs.revealed[1], Quorvane::PluginProcessor::getSettingsFileOptions().getDefaultFile());
     EXPECT_TRUE(dialogs.requests.empty());
 }
 
@@ -830,7 +837,7 @@ TEST_F(ConfigMenuTest, RestoreFactoryPresetsWritesBackTheMissingOnesOnly)
 {
     // The fixture starts as a returning user who deleted the whole bank; one preset of the same
     // name as a factory one is the user's own.
-    const auto& bank = quorvane::FactoryBank::embedded();
+    const auto& bank = Quorvane::FactoryBank::embedded();
     const auto& mine = bank.getPresets()[1];
     mine.fileIn(presets.folder()).getParentDirectory().createDirectory();
     mine.fileIn(presets.folder()).replaceWithText(presetDocument("Mine", 0.5f));

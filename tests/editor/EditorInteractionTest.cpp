@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Quorvane;
+
 // The user's view of the chain: mouse events and drag-and-drop sent through the editor's
 // window, menu commands picked from the block's own menu, and the processor checked after
 // the editor's timer has ticked.
@@ -47,7 +49,7 @@ struct EditorFixture : ::testing::Test
 
     void openEditor()
     {
-        editor.reset(dynamic_cast<QuorvaneAudioProcessorEditor*>(processor->createEditor()));
+        editor.reset(dynamic_cast<Quorvane::PluginEditor*>(processor->createEditor()));
         ASSERT_NE(editor, nullptr);
         editor->addToDesktop(juce::ComponentPeer::windowIsTemporary);
         editor->setVisible(true);
@@ -108,7 +110,7 @@ struct EditorFixture : ::testing::Test
             }
         }
         ASSERT_TRUE(found) << path;
-        pumpMessages(); // menu commands arrive through the message queue
+        block(n).deliverPendingCommands(); // menu commands arrive through the message queue
     }
 
     juce::Point<int> stepPoint(int n, int step, float value)
@@ -121,10 +123,10 @@ struct EditorFixture : ::testing::Test
     {
         const auto i = (size_t) n;
         const auto& p = *processor;
-        return { value(p.fxTypeIDs[i]),       value(p.bypassIDs[i]),         value(p.xControlIDs[i]),
-                 value(p.yControlIDs[i]),     value(p.xSeqDivisionsIDs[i]),  value(p.xSeqStepsIDs[i]),
-                 value(p.xSeqDirectionIDs[i]), value(p.xSeqActiveIDs[i]),    value(p.ySeqDivisionsIDs[i]),
-                 value(p.ySeqStepsIDs[i]),    value(p.ySeqDirectionIDs[i]),  value(p.ySeqActiveIDs[i]),
+        return { value(p.slotIDs[i].type),       value(p.slotIDs[i].bypass),         value(p.slotIDs[i].x),
+                 value(p.slotIDs[i].y),     value(p.slotIDs[i].xSequence.divisions),  value(p.slotIDs[i].xSequence.steps),
+                 value(p.slotIDs[i].xSequence.direction), value(p.slotIDs[i].xSequence.active),    value(p.slotIDs[i].ySequence.divisions),
+                 value(p.slotIDs[i].ySequence.steps),    value(p.slotIDs[i].ySequence.direction),  value(p.slotIDs[i].ySequence.active),
                  block(n).xSteps,             block(n).ySteps,               block(n).viewMode };
     }
 
@@ -135,18 +137,18 @@ struct EditorFixture : ::testing::Test
         for (int n = 0; n < 6; ++n)
         {
             const auto i = (size_t) n;
-            setParameter(p, p.fxTypeIDs[i], (float) (n * 3 + 2));
-            setParameter(p, p.bypassIDs[i], (float) (n % 2));
-            setParameter(p, p.xControlIDs[i], 0.1f * (float) (n + 1));
-            setParameter(p, p.yControlIDs[i], 0.9f - 0.1f * (float) n);
-            setParameter(p, p.xSeqDivisionsIDs[i], (float) (n + 2));
-            setParameter(p, p.xSeqStepsIDs[i], (float) (n + 5));
-            setParameter(p, p.xSeqDirectionIDs[i], (float) (n % 3));
-            setParameter(p, p.xSeqActiveIDs[i], n % 3 == 0 ? 1.0f : 0.0f);
-            setParameter(p, p.ySeqDivisionsIDs[i], (float) (12 - n));
-            setParameter(p, p.ySeqStepsIDs[i], (float) (10 + n));
-            setParameter(p, p.ySeqDirectionIDs[i], (float) ((n + 1) % 3));
-            setParameter(p, p.ySeqActiveIDs[i], n % 2 == 0 ? 1.0f : 0.0f);
+            setParameter(p, p.slotIDs[i].type, (float) (n * 3 + 2));
+            setParameter(p, p.slotIDs[i].bypass, (float) (n % 2));
+            setParameter(p, p.slotIDs[i].x, 0.1f * (float) (n + 1));
+            setParameter(p, p.slotIDs[i].y, 0.9f - 0.1f * (float) n);
+            setParameter(p, p.slotIDs[i].xSequence.divisions, (float) (n + 2));
+            setParameter(p, p.slotIDs[i].xSequence.steps, (float) (n + 5));
+            setParameter(p, p.slotIDs[i].xSequence.direction, (float) (n % 3));
+            setParameter(p, p.slotIDs[i].xSequence.active, n % 3 == 0 ? 1.0f : 0.0f);
+            setParameter(p, p.slotIDs[i].ySequence.divisions, (float) (12 - n));
+            setParameter(p, p.slotIDs[i].ySequence.steps, (float) (10 + n));
+            setParameter(p, p.slotIDs[i].ySequence.direction, (float) ((n + 1) % 3));
+            setParameter(p, p.slotIDs[i].ySequence.active, n % 2 == 0 ? 1.0f : 0.0f);
             for (size_t k = 0; k < 16; ++k)
             {
                 p.xSequenceData[i][k] = 0.01f * (float) (10 * n + (int) k);
@@ -159,8 +161,8 @@ struct EditorFixture : ::testing::Test
         tick();
     }
 
-    std::unique_ptr<QuorvaneAudioProcessor> processor = testing_support::makePreparedProcessor(44100.0, 512);
-    std::unique_ptr<QuorvaneAudioProcessorEditor> editor;
+    std::unique_ptr<Quorvane::PluginProcessor> processor = testing_support::makePreparedProcessor(44100.0, 512);
+    std::unique_ptr<Quorvane::PluginEditor> editor;
     MouseDriver mouse;
 };
 
@@ -500,7 +502,7 @@ TEST_F(EditorFixture, StepsTravelBothWaysWithinOneTick)
     EXPECT_NEAR(xTable(1, 0), 0.5f, 0.02f);
 
     // A restored state replaces the views' steps, even edits not yet sent.
-    QuorvaneAudioProcessor other;
+    Quorvane::PluginProcessor other;
     for (size_t k = 0; k < 16; ++k)
     {
         other.xSequenceData[1][k] = 0.75f;

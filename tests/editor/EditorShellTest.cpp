@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Quorvane;
+
 using testing_support::ScopedEditor;
 
 namespace
@@ -18,13 +20,13 @@ juce::Label* findLabel(juce::Component& parent, const juce::String& text)
 
 void storeEditorSize(int width, int height)
 {
-    juce::PropertiesFile settings(QuorvaneAudioProcessor::getSettingsFileOptions());
+    juce::PropertiesFile settings(Quorvane::PluginProcessor::getSettingsFileOptions());
     settings.setValue("editor_width", width);
     settings.setValue("editor_height", height);
     ASSERT_TRUE(settings.save());
 }
 
-juce::Image snapshot(QuorvaneAudioProcessorEditor& editor)
+juce::Image snapshot(Quorvane::PluginEditor& editor)
 {
     return editor.createComponentSnapshot(editor.getLocalBounds(), true, 1.0f);
 }
@@ -36,12 +38,12 @@ protected:
     void TearDown() override { testing_support::deleteSettingsFile(); }
 };
 
-const juce::Colour darkGrey = tosk::gui::VSColourPalette::darkGrey;
+const juce::Colour darkGrey = Quorvane::Palette::darkGrey;
 } // namespace
 
 TEST_F(EditorShell, layoutAtDesignSize)
 {
-    QuorvaneAudioProcessor processor;
+    Quorvane::PluginProcessor processor;
     ScopedEditor editor(processor);
     auto& main = editor.main();
     auto& global = main.getGlobalView();
@@ -71,7 +73,7 @@ TEST_F(EditorShell, layoutAtDesignSize)
         { "dry/wet", global.dryWetKnob.slider, { 902, 38, 40, 40 } },
         { "in amp name", global.inputKnob.label, { 652, 18, 108, 16 } },
         { "dry/wet name", global.dryWetKnob.label, { 868, 18, 108, 16 } },
-        { "output display", processor.outputScope, { 362, 14, 256, 82 } },
+        { "output display", global.outputDisplay, { 362, 14, 256, 82 } },
         { "randomizer", randomizer, { 4, 4, 324, 84 } },
         { "random label", *randomLabel, { 121, 88, 90, 18 } },
         { "XY", *randomizer.modeButtons[0], { 2, 2, 158, 27 } },
@@ -88,7 +90,7 @@ TEST_F(EditorShell, layoutAtDesignSize)
     for (const auto& c : cases)
         EXPECT_EQ(c.component.getBounds(), c.bounds) << c.name;
 
-    EXPECT_EQ(processor.outputScope.getParentComponent(), &global);
+    EXPECT_EQ(global.outputDisplay.getParentComponent(), &global);
     const char* modeTexts[] = { "XY", "FX", "SEQ", "ALL" };
     for (size_t i = 0; i < 4; ++i)
         EXPECT_EQ(randomizer.modeButtons[i]->getButtonText(), modeTexts[i]);
@@ -119,7 +121,7 @@ TEST_F(EditorShell, openingSizeComesFromTheSettingsFile)
         if (c.storedWidth > 0)
             storeEditorSize(c.storedWidth, c.storedHeight);
 
-        QuorvaneAudioProcessor processor;
+        Quorvane::PluginProcessor processor;
         ScopedEditor editor(processor);
         EXPECT_EQ(editor->getWidth(), c.width);
         EXPECT_EQ(editor->getHeight(), c.height);
@@ -132,7 +134,7 @@ TEST_F(EditorShell, openingSizeComesFromTheSettingsFile)
 TEST_F(EditorShell, contentIsDrawnAtTheWindowScale)
 {
     storeEditorSize(1960, 1200);
-    QuorvaneAudioProcessor processor;
+    Quorvane::PluginProcessor processor;
     ScopedEditor editor(processor);
     const auto image = snapshot(*editor);
     ASSERT_EQ(image.getWidth(), 1960);
@@ -144,7 +146,7 @@ TEST_F(EditorShell, contentIsDrawnAtTheWindowScale)
     EXPECT_EQ(image.getPixelAt(10, 1079), juce::Colours::black);
     EXPECT_EQ(image.getPixelAt(10, 1080), darkGrey); // footer
     // The output display's 2-pixel frame (design x 360..361) becomes 4 pixels wide.
-    const auto frame = tosk::gui::VSColourPalette::mediumGrey;
+    const auto frame = Quorvane::Palette::mediumGrey;
     EXPECT_EQ(image.getPixelAt(719, 1000), darkGrey);
     EXPECT_EQ(image.getPixelAt(720, 1000), frame);
     EXPECT_EQ(image.getPixelAt(723, 1000), frame);
@@ -154,7 +156,7 @@ TEST_F(EditorShell, contentIsDrawnAtTheWindowScale)
 TEST_F(EditorShell, offRatioWindowShowsBlackBelowTheContent)
 {
     storeEditorSize(980, 700);
-    QuorvaneAudioProcessor processor;
+    Quorvane::PluginProcessor processor;
     ScopedEditor editor(processor);
     const auto image = snapshot(*editor);
     EXPECT_EQ(image.getPixelAt(100, 599), darkGrey);
@@ -164,23 +166,23 @@ TEST_F(EditorShell, offRatioWindowShowsBlackBelowTheContent)
 TEST_F(EditorShell, sizeIsRememberedAcrossInstances)
 {
     {
-        QuorvaneAudioProcessor processor;
+        Quorvane::PluginProcessor processor;
         ScopedEditor editor(processor);
         editor->setSize(1470, 900);
 
         // Saved at once, not only when the processor goes.
-        juce::PropertiesFile stored(QuorvaneAudioProcessor::getSettingsFileOptions());
+        juce::PropertiesFile stored(Quorvane::PluginProcessor::getSettingsFileOptions());
         EXPECT_EQ(stored.getIntValue("editor_width"), 1470);
         EXPECT_EQ(stored.getIntValue("editor_height"), 900);
     }
 
-    QuorvaneAudioProcessor other;
+    Quorvane::PluginProcessor other;
     ScopedEditor editor(other);
     EXPECT_EQ(editor->getWidth(), 1470);
     EXPECT_EQ(editor->getHeight(), 900);
 
     testing_support::deleteSettingsFile();
-    QuorvaneAudioProcessor fresh;
+    Quorvane::PluginProcessor fresh;
     ScopedEditor freshEditor(fresh);
     EXPECT_EQ(freshEditor->getWidth(), 980);
     EXPECT_EQ(freshEditor->getHeight(), 600);
@@ -188,22 +190,22 @@ TEST_F(EditorShell, sizeIsRememberedAcrossInstances)
 
 TEST_F(EditorShell, withoutASettingsFileNothingIsWritten)
 {
-    QuorvaneAudioProcessor processor;
+    Quorvane::PluginProcessor processor;
     processor.settingsFile.reset();
     // The constructor may have recorded the factory bank there; what counts is the editor.
-    QuorvaneAudioProcessor::getSettingsFileOptions().getDefaultFile().deleteFile();
+    Quorvane::PluginProcessor::getSettingsFileOptions().getDefaultFile().deleteFile();
     {
         ScopedEditor editor(processor);
         EXPECT_EQ(editor->getWidth(), 980);
         EXPECT_EQ(editor->getHeight(), 600);
         editor->setSize(1470, 900);
     }
-    EXPECT_FALSE(QuorvaneAudioProcessor::getSettingsFileOptions().getDefaultFile().exists());
+    EXPECT_FALSE(Quorvane::PluginProcessor::getSettingsFileOptions().getDefaultFile().exists());
 }
 
 TEST_F(EditorShell, userResizingKeepsTheRatioAndMinimumWidth)
 {
-    QuorvaneAudioProcessor processor;
+    Quorvane::PluginProcessor processor;
     ScopedEditor editor(processor);
     EXPECT_TRUE(editor->isResizable());
 
@@ -226,7 +228,7 @@ TEST_F(EditorShell, userResizingKeepsTheRatioAndMinimumWidth)
 
 TEST_F(EditorShell, presetNameFollowsTheProcessorOnTheTimer)
 {
-    QuorvaneAudioProcessor processor;
+    Quorvane::PluginProcessor processor;
     processor.presetsManager.setCurrentPresetName("Deep Space");
     ScopedEditor editor(processor);
     auto& button = editor.main().getFooter().presetNameButton;
@@ -239,7 +241,7 @@ TEST_F(EditorShell, presetNameFollowsTheProcessorOnTheTimer)
 
 TEST_F(EditorShell, masterKnobsDriveTheirParameters)
 {
-    QuorvaneAudioProcessor processor;
+    Quorvane::PluginProcessor processor;
     ScopedEditor editor(processor);
     auto& global = editor.main().getGlobalView();
 
@@ -250,9 +252,9 @@ TEST_F(EditorShell, masterKnobsDriveTheirParameters)
         float value;
     };
     const Case cases[] = {
-        { QuorvaneAudioProcessor::globalAmpInParamID, global.inputKnob.slider, -12.0f },
-        { QuorvaneAudioProcessor::globalAmpOutParamID, global.outputKnob.slider, 3.0f },
-        { QuorvaneAudioProcessor::globalDryWetParamID, global.dryWetKnob.slider, 25.0f },
+        { Quorvane::PluginProcessor::globalAmpInParamID, global.inputKnob.slider, -12.0f },
+        { Quorvane::PluginProcessor::globalAmpOutParamID, global.outputKnob.slider, 3.0f },
+        { Quorvane::PluginProcessor::globalDryWetParamID, global.dryWetKnob.slider, 25.0f },
     };
     for (const auto& c : cases)
     {
@@ -265,7 +267,7 @@ TEST_F(EditorShell, masterKnobsDriveTheirParameters)
 
 TEST_F(EditorShell, reopeningKeepsLocksAndReleasesEverything)
 {
-    QuorvaneAudioProcessor processor;
+    Quorvane::PluginProcessor processor;
     {
         ScopedEditor editor(processor);
         auto& locks = editor.main().getGlobalView().randomizerView.lockButtons;
@@ -289,18 +291,16 @@ TEST_F(EditorShell, reopeningKeepsLocksAndReleasesEverything)
     EXPECT_EQ(processor.randomizerLocks, expected);
 
     // Nothing of the closed editors is left behind: the shared colour scheme was freed with its
-    // last view, the processor's display has no parent and the default look and feel is not
-    // the destroyed one.
-    EXPECT_EQ(processor.outputScope.getParentComponent(), nullptr);
-    juce::SharedResourcePointer<QuorvaneColorScheme> scheme;
+    // last view and the default look and feel is not the destroyed one.
+    juce::SharedResourcePointer<Quorvane::ColourScheme> scheme;
     EXPECT_EQ(scheme.getReferenceCount(), 1);
-    EXPECT_EQ(dynamic_cast<tosk::gui::VSLookAndFeel*>(&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
+    EXPECT_EQ(dynamic_cast<Quorvane::EditorLookAndFeel*>(&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
 }
 
 TEST_F(EditorShell, anEditorKeepsItsLookAfterAnotherInstancesEditorCloses)
 {
     testing_support::CleanPresetsFolder presets;
-    QuorvaneAudioProcessor first, second;
+    Quorvane::PluginProcessor first, second;
     ASSERT_TRUE(first.saveCurrentStateAsDefault()); // a preset, so that the presets menu opens
     ScopedEditor kept(first);
     {
@@ -309,8 +309,8 @@ TEST_F(EditorShell, anEditorKeepsItsLookAfterAnotherInstancesEditorCloses)
     }
     auto& main = kept.main();
     auto& look = main.getLookAndFeel();
-    ASSERT_NE(dynamic_cast<tosk::gui::VSLookAndFeel*>(&look), nullptr);
-    EXPECT_EQ(dynamic_cast<tosk::gui::VSLookAndFeel*>(&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
+    ASSERT_NE(dynamic_cast<Quorvane::EditorLookAndFeel*>(&look), nullptr);
+    EXPECT_EQ(dynamic_cast<Quorvane::EditorLookAndFeel*>(&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
 
     // Texts keep the editor's typeface.
     auto& name = main.getEffectChain().metaComponents[0]->nameLabel;

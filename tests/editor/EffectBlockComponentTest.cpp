@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Quorvane;
+
 // The block on its own: layout, drawing rules and the context menu. Mouse handling is
 // exercised through the whole editor in EditorInteractionTest.cpp.
 
@@ -15,6 +17,28 @@ constexpr int designWidth = 163;
 
 using testing_support::near;
 
+/** Every event a block reports, by name and axis, in order. */
+struct EventRecorder : EffectBlockComponent::Listener
+{
+    explicit EventRecorder(EffectBlockComponent& b) : block(b) { block.addListener(this); }
+    ~EventRecorder() override { block.removeListener(this); }
+
+    void padPressed() override { heard.add("padPressed"); }
+    void padDragged() override { heard.add("padDragged"); }
+    void padReleased() override { heard.add("padReleased"); }
+    void itemDropped() override { heard.add("itemDropped"); }
+    void sequenceEdited(int axis) override { heard.add("sequenceEdited " + juce::String(axis)); }
+    void mapLastCC(int axis) override { heard.add("mapLastCC " + juce::String(axis)); }
+    void clearCCMapping(int axis) override { heard.add("clearCCMapping " + juce::String(axis)); }
+    void copySettings() override { heard.add("copySettings"); }
+    void pasteAllSettings() override { heard.add("pasteAllSettings"); }
+    void pasteAllSequences() override { heard.add("pasteAllSequences"); }
+    void pasteSequence(int axis) override { heard.add("pasteSequence " + juce::String(axis)); }
+
+    EffectBlockComponent& block;
+    juce::StringArray heard;
+};
+
 struct BlockFixture : ::testing::Test
 {
     BlockFixture() { block.setSize(designWidth, designWidth); }
@@ -24,7 +48,7 @@ struct BlockFixture : ::testing::Test
         return block.createComponentSnapshot(block.getLocalBounds(), false).getPixelAt(x, y);
     }
 
-    juce::SharedResourcePointer<QuorvaneColorScheme> scheme;
+    juce::SharedResourcePointer<Quorvane::ColourScheme> scheme;
     juce::SharedResourcePointer<EffectsUIData> metadata;
     EffectBlockComponent block;
 };
@@ -111,8 +135,8 @@ TEST_F(BlockFixture, SequenceBarsShowCountBeatAndPlayedStep)
         const auto r = block.getStepBounds(step);
         return pixel(r.getCentreX(), r.getBottom() - 2);
     };
-    const auto grey = (*scheme)[QuorvaneColorScheme::idleStep];
-    const auto highlight = colour.withMultipliedBrightness(0.5f).overlaidWith((*scheme)[QuorvaneColorScheme::playedStep]);
+    const auto grey = (*scheme)[Quorvane::ColourScheme::idleStep];
+    const auto highlight = colour.withMultipliedBrightness(0.5f).overlaidWith((*scheme)[Quorvane::ColourScheme::playedStep]);
 
     EXPECT_EQ(barPixel(0), colour);                                   // on the beat, in use
     EXPECT_EQ(barPixel(1), colour.withMultipliedBrightness(0.5f));    // off the beat, in use
@@ -123,7 +147,7 @@ TEST_F(BlockFixture, SequenceBarsShowCountBeatAndPlayedStep)
     // Half a bar: the track shows above it.
     const auto half = block.getStepBounds(3);
     EXPECT_TRUE(near(pixel(half.getCentreX(), half.getY() + 2),
-                     (*scheme)[QuorvaneColorScheme::padBackground].overlaidWith((*scheme)[QuorvaneColorScheme::stepTrack].withAlpha((juce::uint8) 0x20))));
+                     (*scheme)[Quorvane::ColourScheme::padBackground].overlaidWith((*scheme)[Quorvane::ColourScheme::stepTrack].withAlpha((juce::uint8) 0x20))));
 
     // A stopped sequence is grey and marks no step.
     block.xActive = false;
@@ -134,7 +158,7 @@ TEST_F(BlockFixture, SequenceBarsShowCountBeatAndPlayedStep)
 TEST_F(BlockFixture, DragOverFramesThePadInTheEffectColour)
 {
     const juce::Point<int> frame { 3, 80 }; // inside the 2-pixel frame of the pad
-    EXPECT_EQ(pixel(frame.x, frame.y), tosk::gui::VSColourPalette::darkGrey);
+    EXPECT_EQ(pixel(frame.x, frame.y), Quorvane::Palette::darkGrey);
 
     // An effect tile: the colour of its group (15 is VERB).
     juce::DragAndDropTarget::SourceDetails tile(juce::var(15), nullptr, {});
@@ -143,7 +167,7 @@ TEST_F(BlockFixture, DragOverFramesThePadInTheEffectColour)
     EXPECT_EQ(pixel(frame.x, frame.y), metadata->groupColours[(size_t) metadata->effects[15].group]);
 
     block.itemDragExit(tile);
-    EXPECT_EQ(pixel(frame.x, frame.y), tosk::gui::VSColourPalette::darkGrey);
+    EXPECT_EQ(pixel(frame.x, frame.y), Quorvane::Palette::darkGrey);
 
     // Another block: that block's colour. An unknown description keeps the last colour.
     EffectBlockComponent other;
@@ -154,15 +178,9 @@ TEST_F(BlockFixture, DragOverFramesThePadInTheEffectColour)
     EXPECT_EQ(block.getDragColour(), juce::Colours::orange);
 
     // A drop ends the frame and hands description and source to the listener at once.
-    struct Listener : juce::ChangeListener
-    {
-        int calls = 0;
-        void changeListenerCallback(juce::ChangeBroadcaster*) override { ++calls; }
-    } listener;
-    block.callbacks.blockItemDropped.addChangeListener(&listener);
+    EventRecorder recorder(block);
     block.itemDropped({ juce::var("fx_slot"), &other, {} });
-    block.callbacks.blockItemDropped.removeChangeListener(&listener);
-    EXPECT_EQ(listener.calls, 1);
+    EXPECT_EQ(recorder.heard, juce::StringArray { "itemDropped" });
     EXPECT_FALSE(block.isDragOver());
     EXPECT_EQ(block.droppedDescription.toString(), "fx_slot");
     EXPECT_EQ(block.droppedSource.getComponent(), &other);
@@ -198,19 +216,18 @@ TEST_F(BlockFixture, ContextMenuEntriesSendTheirMessagesLater)
     struct Entry
     {
         juce::String path;
-        juce::ChangeBroadcaster* broadcaster;
+        juce::String event;
     };
-    auto& c = block.callbacks;
     const Entry expected[] = {
-        { "COPY SETTINGS", &c.copySettings },
-        { "PASTE/ALL SETTINGS", &c.pasteAllSettings },
-        { "PASTE/ALL SEQUENCES", &c.pasteAllSequences },
-        { "PASTE/X SEQUENCE", &c.pasteXSequence },
-        { "PASTE/Y SEQUENCE", &c.pasteYSequence },
-        { "MIDI/MAP LAST MOVED CC TO X", &c.mapLastCCToX },
-        { "MIDI/MAP LAST MOVED CC TO Y", &c.mapLastCCToY },
-        { "MIDI/CLEAR X CC MAPPING", &c.clearXCCMapping },
-        { "MIDI/CLEAR Y CC MAPPING", &c.clearYCCMapping },
+        { "COPY SETTINGS", "copySettings" },
+        { "PASTE/ALL SETTINGS", "pasteAllSettings" },
+        { "PASTE/ALL SEQUENCES", "pasteAllSequences" },
+        { "PASTE/X SEQUENCE", "pasteSequence 0" },
+        { "PASTE/Y SEQUENCE", "pasteSequence 1" },
+        { "MIDI/MAP LAST MOVED CC TO X", "mapLastCC 0" },
+        { "MIDI/MAP LAST MOVED CC TO Y", "mapLastCC 1" },
+        { "MIDI/CLEAR X CC MAPPING", "clearCCMapping 0" },
+        { "MIDI/CLEAR Y CC MAPPING", "clearCCMapping 1" },
     };
 
     std::vector<std::pair<juce::String, juce::PopupMenu::Item*>> items;
@@ -228,26 +245,31 @@ TEST_F(BlockFixture, ContextMenuEntriesSendTheirMessagesLater)
     EXPECT_EQ(topLevel, juce::StringArray({ "COPY SETTINGS", "PASTE", "MIDI" }));
     ASSERT_EQ(items.size(), std::size(expected));
 
-    struct Recorder : juce::ChangeListener
-    {
-        std::vector<juce::ChangeBroadcaster*> heard;
-        void changeListenerCallback(juce::ChangeBroadcaster* b) override { heard.push_back(b); }
-    } recorder;
-    c.addListener(&recorder);
-
+    EventRecorder recorder(block);
     for (size_t i = 0; i < items.size(); ++i)
     {
         EXPECT_EQ(items[i].first, expected[i].path);
         ASSERT_TRUE(items[i].second->action != nullptr);
         items[i].second->action();
-        EXPECT_TRUE(recorder.heard.empty()) << "menu commands must arrive through the message queue";
-        for (auto* broadcaster : c.all())
-            broadcaster->dispatchPendingMessages();
-        ASSERT_EQ(recorder.heard.size(), 1u) << expected[i].path;
-        EXPECT_EQ(recorder.heard[0], expected[i].broadcaster);
+        EXPECT_TRUE(recorder.heard.isEmpty()) << "menu commands must arrive through the message queue";
+        block.deliverPendingCommands();
+        EXPECT_EQ(recorder.heard, juce::StringArray { expected[i].event }) << expected[i].path;
         recorder.heard.clear();
     }
-    c.removeListener(&recorder);
+
+    // Picked together, commands arrive in order, once each; a block gone before the queue is
+    // served drops what it had picked.
+    items[0].second->action();
+    items[3].second->action();
+    block.deliverPendingCommands();
+    EXPECT_EQ(recorder.heard, juce::StringArray({ "copySettings", "pasteSequence 0" }));
+    auto doomed = std::make_unique<EffectBlockComponent>();
+    auto doomedMenu = doomed->createContextMenu();
+    juce::PopupMenu::MenuItemIterator first(doomedMenu);
+    ASSERT_TRUE(first.next());
+    const auto orphan = first.getItem().action;
+    doomed.reset();
+    orphan();
 }
 
 //==============================================================================
@@ -259,7 +281,7 @@ struct MetaFixture : ::testing::Test
         meta.setVisible(true);
     }
 
-    juce::SharedResourcePointer<QuorvaneColorScheme> scheme;
+    juce::SharedResourcePointer<Quorvane::ColourScheme> scheme;
     EffectBlockMetaComponent meta;
 };
 
@@ -305,9 +327,9 @@ TEST_F(MetaFixture, OneTabWearsTheBlockColour)
         for (int tab = 0; tab < 3; ++tab)
         {
             const bool shown = tab == mode;
-            EXPECT_EQ(underline(tab), shown ? juce::Colours::teal : (*scheme)[QuorvaneColorScheme::tabUnderline]) << mode << " " << tab;
+            EXPECT_EQ(underline(tab), shown ? juce::Colours::teal : (*scheme)[Quorvane::ColourScheme::tabUnderline]) << mode << " " << tab;
             EXPECT_EQ(meta.tabLabels[(size_t) tab]->findColour(juce::Label::textColourId),
-                      shown ? juce::Colours::teal : (*scheme)[QuorvaneColorScheme::text]);
+                      shown ? juce::Colours::teal : (*scheme)[Quorvane::ColourScheme::text]);
         }
     }
 }

@@ -3,10 +3,11 @@
 
 #include <gtest/gtest.h>
 
+using namespace Quorvane;
+
 namespace
 {
 using testing_support::MouseDriver;
-using testing_support::pumpMessages;
 
 /** The picker in a window of its own, inside a drag-and-drop container as in the editor. */
 struct PickerWindow : juce::Component, juce::DragAndDropContainer
@@ -69,13 +70,11 @@ TEST_F(PickerFixture, AltClickShowsHelpAndAnyClickDismissesIt)
 
     // A plain click neither shows help nor starts a drag.
     mouse.click(tile(8), centreOf(8));
-    pumpMessages();
     EXPECT_FALSE(help.isVisible());
     EXPECT_FALSE(window.isDragAndDropActive());
 
     const auto alt = MouseDriver::leftButton().withFlags(juce::ModifierKeys::altModifier);
     mouse.click(tile(8), centreOf(8), alt);
-    pumpMessages();
     ASSERT_TRUE(help.isVisible());
     const auto text = help.textLabel.getText();
     EXPECT_EQ(text, metadata->effects[8].description + "\r\n\r\n\r\nClick to dismiss...");
@@ -98,7 +97,6 @@ TEST_F(PickerFixture, DragsCarryTheEffectIndexUnlessAltIsHeld)
     mouse.drag(verb, centreOf(15) + juce::Point<int>(20, 30));
     EXPECT_FALSE(window.isDragAndDropActive());
     mouse.release(verb, centreOf(15) + juce::Point<int>(20, 30));
-    pumpMessages();
     // The alt press asked for help; dismiss it to reach the tiles again.
     ASSERT_TRUE(window.picker.helpPanel.isVisible());
     mouse.click(window.picker, { 5, 5 });

@@ -1,7 +1,9 @@
 #include "editor/views/EffectsUIData.h"
-#include "gui/tosk_gui.h"
+#include "gui/Colours.h"
 
 #include <gtest/gtest.h>
+
+using namespace Quorvane;
 
 TEST(EffectsUIData, groupsAndPositions)
 {
@@ -23,7 +25,7 @@ TEST(EffectsUIData, groupsAndPositions)
 
 TEST(EffectsUIData, groupColours)
 {
-    using P = tosk::gui::VSColourPalette;
+    using P = Quorvane::Palette;
     juce::SharedResourcePointer<EffectsUIData> data;
     const std::vector<juce::Colour> expected = {
         P::purple.withMultipliedBrightness(1.2f), P::teal, P::green.withMultipliedBrightness(0.8f),

@@ -1,5 +1,6 @@
-#include "gui/QuorvaneColorScheme.h"
-#include "gui/tosk_gui.h"
+#include "gui/Colours.h"
+#include "gui/EditorLookAndFeel.h"
+#include "gui/IconButton.h"
 #include "helpers/GuiTestSupport.h"
 
 #include <BinaryData.h>
@@ -7,8 +8,8 @@
 
 namespace
 {
-using tosk::gui::VSColourPalette;
-using tosk::gui::VSLookAndFeel;
+using Quorvane::Palette;
+using Quorvane::EditorLookAndFeel;
 
 using testing_support::near;
 
@@ -17,7 +18,7 @@ juce::Image blankImage(int w, int h) { return juce::Image(juce::Image::ARGB, w, 
 constexpr int knobSize = 100;
 
 /** Draws a knob of range 0..1 at the given value into a fresh image. */
-juce::Image drawKnob(VSLookAndFeel& lf, juce::Slider& slider, double value)
+juce::Image drawKnob(EditorLookAndFeel& lf, juce::Slider& slider, double value)
 {
     slider.setRange(0.0, 1.0);
     slider.setValue(value, juce::dontSendNotification);
@@ -39,23 +40,23 @@ juce::Colour ringPixel(const juce::Image& image, float radians)
 }
 } // namespace
 
-TEST(VSLookAndFeel, colourTable)
+TEST(EditorLookAndFeel, colourTable)
 {
-    VSLookAndFeel lf;
+    EditorLookAndFeel lf;
     EXPECT_EQ(lf.findColour(juce::ComboBox::backgroundColourId), juce::Colour(0xff2d2d2d));
     EXPECT_EQ(lf.findColour(juce::TextButton::buttonColourId), juce::Colour(0xff2d2d2d));
     EXPECT_EQ(lf.findColour(juce::PopupMenu::backgroundColourId), juce::Colour(0xff111111));
-    EXPECT_EQ(lf.findColour(juce::TextButton::textColourOnId), VSColourPalette::blue);
-    EXPECT_EQ(lf.findColour(juce::Slider::backgroundColourId), VSColourPalette::mediumGrey);
+    EXPECT_EQ(lf.findColour(juce::TextButton::textColourOnId), Palette::blue);
+    EXPECT_EQ(lf.findColour(juce::Slider::backgroundColourId), Palette::mediumGrey);
 }
 
-TEST(VSLookAndFeel, rotaryKnobValueSegment)
+TEST(EditorLookAndFeel, rotaryKnobValueSegment)
 {
-    VSLookAndFeel lf;
-    const auto back = VSColourPalette::mediumGrey;
+    EditorLookAndFeel lf;
+    const auto back = Palette::mediumGrey;
     const auto ring = back.brighter(0.1f);
     EXPECT_EQ(ring, juce::Colour(0xff464646));
-    const auto value = ring.overlaidWith(VSColourPalette::blue.withAlpha((juce::uint8) 204));
+    const auto value = ring.overlaidWith(Palette::blue.withAlpha((juce::uint8) 204));
     const float nineOClock = 1.5f * juce::MathConstants<float>::pi;
     const float threeOClock = 2.5f * juce::MathConstants<float>::pi;
 
@@ -88,12 +89,12 @@ TEST(VSLookAndFeel, rotaryKnobValueSegment)
     }
 }
 
-TEST(VSLookAndFeel, disabledKnobIsDimmed)
+TEST(EditorLookAndFeel, disabledKnobIsDimmed)
 {
-    VSLookAndFeel lf;
-    const auto fill = VSColourPalette::blue;
-    const auto ring = VSColourPalette::mediumGrey.brighter(0.1f);
-    const auto cap = VSColourPalette::mediumGrey.darker(0.1f);
+    EditorLookAndFeel lf;
+    const auto fill = Palette::blue;
+    const auto ring = Palette::mediumGrey.brighter(0.1f);
+    const auto cap = Palette::mediumGrey.darker(0.1f);
     EXPECT_EQ(cap, juce::Colour(0xff2f2f2f));
 
     for (bool enabled : { true, false })
@@ -113,9 +114,9 @@ TEST(VSLookAndFeel, disabledKnobIsDimmed)
     }
 }
 
-TEST(VSLookAndFeel, linearSliderStyles)
+TEST(EditorLookAndFeel, linearSliderStyles)
 {
-    VSLookAndFeel lf;
+    EditorLookAndFeel lf;
     using S = juce::Slider;
     for (auto style : { S::LinearVertical, S::TwoValueVertical, S::ThreeValueVertical, S::IncDecButtons, S::LinearHorizontal })
     {
@@ -134,9 +135,9 @@ TEST(VSLookAndFeel, linearSliderStyles)
     }
 }
 
-TEST(VSLookAndFeel, buttonBackgroundStates)
+TEST(EditorLookAndFeel, buttonBackgroundStates)
 {
-    VSLookAndFeel lf;
+    EditorLookAndFeel lf;
     const auto colour = juce::Colour(0xff808080);
 
     struct Case
@@ -169,14 +170,14 @@ TEST(VSLookAndFeel, buttonBackgroundStates)
     }
 }
 
-TEST(IconButtonControl, highlightFollowsLookAndFeel)
+TEST(IconButton, highlightFollowsLookAndFeel)
 {
-    VSLookAndFeel lf;
+    EditorLookAndFeel lf;
     juce::Component parent;
-    auto button = tosk::gui::IconButtonControl::fromSvg(BinaryData::left_icon_svg, BinaryData::left_icon_svgSize);
+    auto button = Quorvane::IconButton::fromSvg(BinaryData::left_icon_svg, BinaryData::left_icon_svgSize);
     parent.addAndMakeVisible(*button);
     parent.setLookAndFeel(&lf);
-    EXPECT_EQ(button->getHighlightColour(), VSColourPalette::blue);
+    EXPECT_EQ(button->getHighlightColour(), Palette::blue);
 
     auto strongestPixel = [](const juce::Drawable* drawable) {
         auto image = blankImage(24, 24);
@@ -192,7 +193,7 @@ TEST(IconButtonControl, highlightFollowsLookAndFeel)
         return best;
     };
     EXPECT_TRUE(near(strongestPixel(button->getNormalImage()), juce::Colours::white));
-    EXPECT_TRUE(near(strongestPixel(button->getDownImage()), VSColourPalette::blue));
+    EXPECT_TRUE(near(strongestPixel(button->getDownImage()), Palette::blue));
 
     parent.setLookAndFeel(nullptr);
 }

@@ -7,6 +7,8 @@
 
 #include <thread>
 
+using namespace Quorvane;
+
 namespace
 {
 /** Counts the host gestures of one parameter index. */
@@ -22,7 +24,7 @@ struct GestureCounter : juce::AudioProcessorListener
 
 TEST(CyclingButtonParameterBinder, stepsThroughTheRangeAndWraps)
 {
-    QuorvaneAudioProcessor processor;
+    Quorvane::PluginProcessor processor;
     juce::TextButton button;
     button.setBounds(0, 0, 20, 20);
     button.setVisible(true);
@@ -33,9 +35,9 @@ TEST(CyclingButtonParameterBinder, stepsThroughTheRangeAndWraps)
         std::vector<float> expected; // values after each click
     };
     const Case cases[] = {
-        { processor.xSeqDirectionIDs[0], { 1.0f, 2.0f, 0.0f, 1.0f } },
-        { processor.ySeqStepsIDs[3], { 2.0f, 3.0f } }, // from the default 16, the end of 2..16
-        { processor.xSeqDivisionsIDs[5], { 1.0f, 2.0f } },
+        { processor.slotIDs[0].xSequence.direction, { 1.0f, 2.0f, 0.0f, 1.0f } },
+        { processor.slotIDs[3].ySequence.steps, { 2.0f, 3.0f } }, // from the default 16, the end of 2..16
+        { processor.slotIDs[5].xSequence.divisions, { 1.0f, 2.0f } },
     };
 
     for (const auto& c : cases)
@@ -61,18 +63,18 @@ TEST(CyclingButtonParameterBinder, stepsThroughTheRangeAndWraps)
 
 TEST(CyclingButtonParameterBinder, ignoresOtherButtons)
 {
-    QuorvaneAudioProcessor processor;
+    Quorvane::PluginProcessor processor;
     juce::TextButton bound, other;
-    auto* parameter = processor.parameters.getParameter(processor.xSeqDirectionIDs[0]);
+    auto* parameter = processor.parameters.getParameter(processor.slotIDs[0].xSequence.direction);
     CyclingButtonParameterBinder binder(bound, parameter, parameter->getNormalisableRange());
     binder.buttonClicked(&other);
-    EXPECT_EQ(processor.parameters.getRawParameterValue(processor.xSeqDirectionIDs[0])->load(), 0.0f);
+    EXPECT_EQ(processor.parameters.getRawParameterValue(processor.slotIDs[0].xSequence.direction)->load(), 0.0f);
 }
 
 TEST(ValueDisplayBinding, labelFollowsTheParameter)
 {
-    QuorvaneAudioProcessor processor;
-    const auto& id = processor.xSeqStepsIDs[1];
+    Quorvane::PluginProcessor processor;
+    const auto& id = processor.slotIDs[1].xSequence.steps;
     auto* parameter = processor.parameters.getParameter(id);
     juce::Label label;
     ValueDisplayBinding binding(processor.parameters, id, label);
@@ -94,8 +96,8 @@ TEST(ValueDisplayBinding, labelFollowsTheParameter)
 
 TEST(ValueDisplayBinding, noUpdateAfterDestruction)
 {
-    QuorvaneAudioProcessor processor;
-    const auto& id = processor.ySeqDirectionIDs[0];
+    Quorvane::PluginProcessor processor;
+    const auto& id = processor.slotIDs[0].ySequence.direction;
     auto* parameter = processor.parameters.getParameter(id);
     juce::Label label;
     {
@@ -104,6 +106,6 @@ TEST(ValueDisplayBinding, noUpdateAfterDestruction)
         std::thread([&] { parameter->setValueNotifyingHost(1.0f); }).join();
     }
     // The pending update died with the binding; the label keeps its last text.
-    testing_support::pumpMessagesUntil([] { return false; }, 50);
+    testing_support::deliverPostedMessages();
     EXPECT_EQ(label.getText(), "-->");
 }

@@ -16,9 +16,9 @@ const char* corpusName(Target target)
     return "";
 }
 
-std::unique_ptr<QuorvaneAudioProcessor> makeProcessor()
+std::unique_ptr<Quorvane::PluginProcessor> makeProcessor()
 {
-    auto processor = std::make_unique<QuorvaneAudioProcessor>();
+    auto processor = std::make_unique<Quorvane::PluginProcessor>();
     processor->setRateAndBufferSizeDetails(48000.0, 64);
     processor->prepareToPlay(48000.0, 64);
     return processor;
@@ -34,7 +34,7 @@ namespace
             .withFileExtension(extension);
     }
 
-    bool renderIsSound(QuorvaneAudioProcessor& processor)
+    bool renderIsSound(Quorvane::PluginProcessor& processor)
     {
         juce::MidiBuffer midi;
         for (int controller = 0; controller < 128; ++controller)
@@ -55,14 +55,14 @@ namespace
     }
 } // namespace
 
-bool run(Target target, QuorvaneAudioProcessor& processor, const std::uint8_t* data, std::size_t size)
+bool run(Target target, Quorvane::PluginProcessor& processor, const std::uint8_t* data, std::size_t size)
 {
     switch (target)
     {
         case Target::stateRestore:
         {
             processor.setStateInformation(data, (int) juce::jmin(size, (std::size_t) std::numeric_limits<int>::max()));
-            if (auto xml = quorvane::xmlfiles::parse(data, size))
+            if (auto xml = Quorvane::xmlfiles::parse(data, size))
                 processor.restoreState(xml.get(), true, true);
             processor.saveState(true, true);
             break;

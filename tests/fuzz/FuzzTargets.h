@@ -24,8 +24,8 @@ enum class Target
 const char* corpusName(Target target);
 
 /** A processor prepared for fuzzing: 48 kHz, 64-sample blocks. */
-std::unique_ptr<QuorvaneAudioProcessor> makeProcessor();
+std::unique_ptr<Quorvane::PluginProcessor> makeProcessor();
 
-bool run(Target target, QuorvaneAudioProcessor& processor, const std::uint8_t* data, std::size_t size);
+bool run(Target target, Quorvane::PluginProcessor& processor, const std::uint8_t* data, std::size_t size);
 
 } // namespace fuzzing

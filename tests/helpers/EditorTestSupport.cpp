@@ -9,9 +9,9 @@ bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
 namespace testing_support
 {
 
-ScopedEditor::ScopedEditor(QuorvaneAudioProcessor& p) : processor(p)
+ScopedEditor::ScopedEditor(Quorvane::PluginProcessor& p) : processor(p)
 {
-    editor.reset(dynamic_cast<QuorvaneAudioProcessorEditor*>(processor.createEditorIfNeeded()));
+    editor.reset(dynamic_cast<Quorvane::PluginEditor*>(processor.createEditorIfNeeded()));
     editor->setVisible(true); // as in a host window, so that mouse clicks reach the buttons
 }
 
@@ -19,6 +19,15 @@ ScopedEditor::~ScopedEditor()
 {
     processor.editorBeingDeleted(editor.get());
     editor.reset();
+}
+
+void deliverPostedMessages()
+{
+    // The queue is first in, first out: once a marker posted now has run, so has all before it.
+    bool reached = false;
+    juce::MessageManager::callAsync([&reached] { reached = true; });
+    while (! reached)
+        juce::dispatchNextMessageOnSystemQueue(false);
 }
 
 bool pumpMessagesUntil(const std::function<bool()>& condition, int timeoutMs)
@@ -49,8 +58,8 @@ void click(juce::Component& component)
     component.mouseUp(event(juce::ModifierKeys()));
 }
 
-void tick(MainComponent& main) { static_cast<juce::Timer&>(main).timerCallback(); }
+void tick(Quorvane::MainComponent& main) { static_cast<juce::Timer&>(main).timerCallback(); }
 
-void deleteSettingsFile() { QuorvaneAudioProcessor::getSettingsFileOptions().getDefaultFile().deleteFile(); }
+void deleteSettingsFile() { Quorvane::PluginProcessor::getSettingsFileOptions().getDefaultFile().deleteFile(); }
 
 } // namespace testing_support

@@ -16,21 +16,26 @@ namespace testing_support
 class ScopedEditor
 {
 public:
-    explicit ScopedEditor(QuorvaneAudioProcessor& processor);
+    explicit ScopedEditor(Quorvane::PluginProcessor& processor);
     ~ScopedEditor();
 
-    QuorvaneAudioProcessorEditor& operator*() { return *editor; }
-    QuorvaneAudioProcessorEditor* operator->() { return editor.get(); }
-    MainComponent& main() { return editor->getMainComponent(); }
+    Quorvane::PluginEditor& operator*() { return *editor; }
+    Quorvane::PluginEditor* operator->() { return editor.get(); }
+    Quorvane::MainComponent& main() { return editor->getMainComponent(); }
 
 private:
-    QuorvaneAudioProcessor& processor;
-    std::unique_ptr<QuorvaneAudioProcessorEditor> editor;
+    Quorvane::PluginProcessor& processor;
+    std::unique_ptr<Quorvane::PluginEditor> editor;
 };
 
 /** Dispatches pending messages until the condition holds or the time runs out; returns the
     condition's last value. */
 bool pumpMessagesUntil(const std::function<bool()>& condition, int timeoutMs = 1000);
+
+/** Delivers every message posted before the call, in order, and returns once the last of them
+    has run: a check that something did not happen needs no clock. Timers that have not fired
+    post nothing and are not run. */
+void deliverPostedMessages();
 
 /** A full mouse click (down and up) in the middle of a component. */
 void click(juce::Component& component);
@@ -39,7 +44,7 @@ void click(juce::Component& component);
 void deleteSettingsFile();
 
 /** One tick of the editor's timer, run at once. */
-void tick(MainComponent& main);
+void tick(Quorvane::MainComponent& main);
 
 /** Counts the host gestures and value changes of one parameter. */
 struct GestureCounter : juce::AudioProcessorParameter::Listener

@@ -207,14 +207,14 @@ RenderToolResult runRenderTool(const juce::StringArray& args)
     return result;
 }
 
-void setParameter(QuorvaneAudioProcessor& processor, const juce::String& id, float value)
+void setParameter(Quorvane::PluginProcessor& processor, const juce::String& id, float value)
 {
     auto* parameter = processor.parameters.getParameter(id);
     jassert(parameter != nullptr);
     parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
 }
 
-void renderInBlocks(QuorvaneAudioProcessor& processor, juce::AudioBuffer<float>& buffer, int blockSize,
+void renderInBlocks(Quorvane::PluginProcessor& processor, juce::AudioBuffer<float>& buffer, int blockSize,
                     FakePlayHead* playHead)
 {
     juce::MidiBuffer midi;
@@ -228,17 +228,17 @@ void renderInBlocks(QuorvaneAudioProcessor& processor, juce::AudioBuffer<float>&
     }
 }
 
-std::unique_ptr<QuorvaneAudioProcessor> makePreparedProcessor(double sampleRate, int blockSize,
+std::unique_ptr<Quorvane::PluginProcessor> makePreparedProcessor(double sampleRate, int blockSize,
                                                               juce::AudioPlayHead* playHead)
 {
-    auto processor = std::make_unique<QuorvaneAudioProcessor>();
+    auto processor = std::make_unique<Quorvane::PluginProcessor>();
     processor->setPlayHead(playHead);
     processor->setRateAndBufferSizeDetails(sampleRate, blockSize);
     processor->prepareToPlay(sampleRate, blockSize);
     return processor;
 }
 
-void renderMidiBlock(QuorvaneAudioProcessor& processor, std::initializer_list<juce::MidiMessage> messages,
+void renderMidiBlock(Quorvane::PluginProcessor& processor, std::initializer_list<juce::MidiMessage> messages,
                      int numSamples)
 {
     juce::MidiBuffer midi;
@@ -261,8 +261,8 @@ CleanPresetsFolder::CleanPresetsFolder()
 {
     clear();
     // As a returning user has it: the bank installed before, so no instance writes it again.
-    juce::PropertiesFile settings(QuorvaneAudioProcessor::getSettingsFileOptions());
-    settings.setValue(quorvane::FactoryBank::installedVersionKey, quorvane::FactoryBank::embedded().getVersion());
+    juce::PropertiesFile settings(Quorvane::PluginProcessor::getSettingsFileOptions());
+    settings.setValue(Quorvane::FactoryBank::installedVersionKey, Quorvane::FactoryBank::embedded().getVersion());
     settings.saveIfNeeded();
 }
 
@@ -273,18 +273,18 @@ CleanPresetsFolder::~CleanPresetsFolder()
 
 juce::File CleanPresetsFolder::folder() const
 {
-    return quorvane::PresetsManager::getPresetsFolder();
+    return Quorvane::PresetsManager::getPresetsFolder();
 }
 
 juce::File CleanPresetsFolder::programFolder() const
 {
-    return quorvane::PresetsManager::getProgramChangeFolder();
+    return Quorvane::PresetsManager::getProgramChangeFolder();
 }
 
 void CleanPresetsFolder::clear() const
 {
     folder().deleteRecursively();
-    quorvane::PresetsManager::createFolders();
+    Quorvane::PresetsManager::createFolders();
 }
 
 juce::File CleanPresetsFolder::write(const juce::String& fileName, const juce::String& content,

@@ -89,20 +89,20 @@ RenderToolResult runRenderTool(const juce::StringArray& args);
 
 //==============================================================================
 /** Sets a parameter in its own units (e.g. fx_type_ctl_0 = 15) as a host would. */
-void setParameter(QuorvaneAudioProcessor& processor, const juce::String& id, float value);
+void setParameter(Quorvane::PluginProcessor& processor, const juce::String& id, float value);
 
 /** Renders the whole buffer through the processor in blocks of blockSize, in place.
     When playHead is given its time is set to the start of each block. */
-void renderInBlocks(QuorvaneAudioProcessor& processor, juce::AudioBuffer<float>& buffer, int blockSize,
+void renderInBlocks(Quorvane::PluginProcessor& processor, juce::AudioBuffer<float>& buffer, int blockSize,
                     FakePlayHead* playHead = nullptr);
 
 /** A processor prepared for the given rate and block size, with its play head set. */
-std::unique_ptr<QuorvaneAudioProcessor> makePreparedProcessor(double sampleRate, int blockSize,
+std::unique_ptr<Quorvane::PluginProcessor> makePreparedProcessor(double sampleRate, int blockSize,
                                                               juce::AudioPlayHead* playHead = nullptr);
 
 //==============================================================================
 /** Renders one block of silence with the given MIDI messages (all at sample 0, in order). */
-void renderMidiBlock(QuorvaneAudioProcessor& processor, std::initializer_list<juce::MidiMessage> messages,
+void renderMidiBlock(Quorvane::PluginProcessor& processor, std::initializer_list<juce::MidiMessage> messages,
                      int numSamples = 64);
 
 /** Runs the message loop (timers, async updates, change messages) until done() holds or the

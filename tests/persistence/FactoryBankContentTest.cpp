@@ -12,7 +12,7 @@
 #include <set>
 
 using namespace testing_support;
-using quorvane::FactoryBank;
+using Quorvane::FactoryBank;
 
 namespace
 {
@@ -28,9 +28,9 @@ juce::String label(const FactoryBank::Preset& preset)
 }
 
 /** A fresh processor with the preset restored as a preset load restores it. */
-std::unique_ptr<QuorvaneAudioProcessor> processorWith(const FactoryBank::Preset& preset)
+std::unique_ptr<Quorvane::PluginProcessor> processorWith(const FactoryBank::Preset& preset)
 {
-    auto processor = std::make_unique<QuorvaneAudioProcessor>();
+    auto processor = std::make_unique<Quorvane::PluginProcessor>();
     processor->restoreState(preset.readDocument().get(), false, false);
     return processor;
 }
@@ -46,7 +46,7 @@ const quorvane::bank::Row* rowOf(const FactoryBank::Preset& preset)
 
 bool isSequenced(const juce::XmlElement& document)
 {
-    for (auto* param : document.getChildByName(QuorvaneAudioProcessor::pluginStateTag)->getChildIterator())
+    for (auto* param : document.getChildByName(Quorvane::PluginProcessor::pluginStateTag)->getChildIterator())
         if (param->getStringAttribute("id").contains("_seq_active_") && param->getDoubleAttribute("value") > 0.5)
             return true;
     return false;
@@ -71,7 +71,7 @@ TEST(FactoryBankContent, ShapeOfTheBank)
         categories.insert(preset.category);
         // Unique names: "--preset NAME" finds every preset without its category.
         EXPECT_TRUE(names.insert(preset.name).second) << label(preset);
-        EXPECT_NE(preset.category, quorvane::PresetsManager::programChangeFolderName);
+        EXPECT_NE(preset.category, Quorvane::PresetsManager::programChangeFolderName);
         EXPECT_FALSE(preset.name.containsAnyOf("/\\:*?\"<>|") || preset.category.containsAnyOf("/\\:*?\"<>|"))
             << label(preset);
         if (const auto document = preset.readDocument(); document != nullptr && document->getChildByName("Quorvane"))
@@ -87,16 +87,16 @@ TEST(FactoryBankContent, ShapeOfTheBank)
 
 TEST(FactoryBankContent, EveryPresetIsACompleteStateDocumentThatRestoresAsSaved)
 {
-    QuorvaneAudioProcessor reference;
+    Quorvane::PluginProcessor reference;
     for (const auto& preset : bank().getPresets())
     {
         SCOPED_TRACE(label(preset).toStdString());
         const auto document = preset.readDocument();
         ASSERT_NE(document, nullptr);
-        ASSERT_TRUE(document->hasTagName(QuorvaneAudioProcessor::savedStateTag));
+        ASSERT_TRUE(document->hasTagName(Quorvane::PluginProcessor::savedStateTag));
 
         // Every parameter present with a value in its range: none left to the restore's fallback.
-        const auto* params = document->getChildByName(QuorvaneAudioProcessor::pluginStateTag);
+        const auto* params = document->getChildByName(Quorvane::PluginProcessor::pluginStateTag);
         ASSERT_NE(params, nullptr);
         for (auto* p : reference.getParameters())
         {
@@ -111,11 +111,11 @@ TEST(FactoryBankContent, EveryPresetIsACompleteStateDocumentThatRestoresAsSaved)
             if (ranged->getParameterID().contains("_seq_direction_"))
                 EXPECT_NE(juce::roundToInt(value), 2) << ranged->getParameterID();
         }
-        const auto* sequences = document->getChildByName(QuorvaneAudioProcessor::sequenceTreeTag);
+        const auto* sequences = document->getChildByName(Quorvane::PluginProcessor::sequenceTreeTag);
         ASSERT_NE(sequences, nullptr);
-        for (int block = 0; block < QuorvaneAudioProcessor::numBlocks; ++block)
+        for (int block = 0; block < Quorvane::PluginProcessor::numBlocks; ++block)
             for (int axis = 0; axis < 2; ++axis)
-                EXPECT_TRUE(sequences->hasAttribute(QuorvaneAudioProcessor::getSequenceXMLid(block, axis)));
+                EXPECT_TRUE(sequences->hasAttribute(Quorvane::PluginProcessor::getSequenceXMLid(block, axis)));
 
         // The high-quality flag marks exactly the chains whose shapers alias audibly; a build
         // without the setting ignores it, and the rest of the document restores as before.
@@ -139,7 +139,7 @@ TEST(FactoryBankContent, EveryPresetSoundsAtEveryRate)
     // The loop's first second at each rate (played faster or slower: the content only has to be
     // sound), checked over its second half, after every smoother and reset transient. One
     // instance per preset goes through the rates, as when a host changes its rate.
-    auto loop = quorvane::demo::makeLoop();
+    auto loop = Quorvane::demo::makeLoop();
     for (const auto& preset : bank().getPresets())
     {
         const auto processor = processorWith(preset);
@@ -148,7 +148,7 @@ TEST(FactoryBankContent, EveryPresetSoundsAtEveryRate)
             juce::AudioBuffer<float> audio(2, (int) rate);
             for (int c = 0; c < 2; ++c)
                 audio.copyFrom(c, 0, loop, c, 0, audio.getNumSamples());
-            quorvane::demo::render(*processor, audio, rate);
+            Quorvane::demo::render(*processor, audio, rate);
             EXPECT_TRUE(allFinite(audio)) << label(preset) << " at " << rate;
             const int half = audio.getNumSamples() / 2;
             EXPECT_GT(juce::jmax(rms(audio, 0, half, half), rms(audio, 1, half, half)), 0.01f)

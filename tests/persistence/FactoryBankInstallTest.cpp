@@ -8,7 +8,7 @@
 #include <string>
 
 using namespace testing_support;
-using quorvane::FactoryBank;
+using Quorvane::FactoryBank;
 
 namespace
 {
@@ -45,7 +45,7 @@ protected:
     /** The settings file as a new instance reads it. */
     std::unique_ptr<juce::PropertiesFile> settings() const
     {
-        return std::make_unique<juce::PropertiesFile>(settingsPath, QuorvaneAudioProcessor::getSettingsFileOptions());
+        return std::make_unique<juce::PropertiesFile>(settingsPath, Quorvane::PluginProcessor::getSettingsFileOptions());
     }
 
     /** One instance start: read the settings, install, let the instance go. */
@@ -175,12 +175,12 @@ protected:
 
     static void forgetInstalledVersion()
     {
-        juce::PropertiesFile settings(QuorvaneAudioProcessor::getSettingsFileOptions());
+        juce::PropertiesFile settings(Quorvane::PluginProcessor::getSettingsFileOptions());
         settings.removeValue(FactoryBank::installedVersionKey);
         settings.saveIfNeeded();
     }
 
-    static bool rendersSound(QuorvaneAudioProcessor& processor)
+    static bool rendersSound(Quorvane::PluginProcessor& processor)
     {
         processor.prepareToPlay(44100.0, 256);
         auto audio = makeSine(440.0, 44100.0, 256);
@@ -197,19 +197,19 @@ TEST_F(FactoryBankOnStart, ANewInstanceInstallsTheBankOnceAndKeepsWorkingWhenItC
     const auto& first = bank.getPresets().front();
 
     {
-        QuorvaneAudioProcessor processor; // bank recorded as installed: nothing written
+        Quorvane::PluginProcessor processor; // bank recorded as installed: nothing written
         EXPECT_FALSE(first.fileIn(folder.folder()).exists());
     }
 
     forgetInstalledVersion();
     {
-        QuorvaneAudioProcessor processor;
+        Quorvane::PluginProcessor processor;
         for (const auto& preset : bank.getPresets())
             EXPECT_TRUE(preset.fileIn(folder.folder()).existsAsFile()) << preset.name;
     }
     first.fileIn(folder.folder()).deleteFile();
     {
-        QuorvaneAudioProcessor processor;
+        Quorvane::PluginProcessor processor;
         EXPECT_FALSE(first.fileIn(folder.folder()).exists());
     }
 
@@ -217,7 +217,7 @@ TEST_F(FactoryBankOnStart, ANewInstanceInstallsTheBankOnceAndKeepsWorkingWhenItC
     forgetInstalledVersion();
     folder.folder().getChildFile(first.category).deleteRecursively();
     folder.folder().getChildFile(first.category).replaceWithText("in the way");
-    QuorvaneAudioProcessor processor;
+    Quorvane::PluginProcessor processor;
     EXPECT_TRUE(rendersSound(processor));
     EXPECT_EQ(folder.folder().getChildFile(first.category).loadFileAsString(), "in the way");
 }
@@ -235,7 +235,7 @@ TEST_F(FactoryBankOnStart, AUserOfTheFirstBankGetsTheNewPresetsAndKeepsTheirOwnC
 
     // The first bank as a user left it: one preset edited, one deleted, the rest as shipped.
     {
-        juce::PropertiesFile settings(QuorvaneAudioProcessor::getSettingsFileOptions());
+        juce::PropertiesFile settings(Quorvane::PluginProcessor::getSettingsFileOptions());
         settings.setValue(FactoryBank::installedVersionKey, 1);
         settings.saveIfNeeded();
     }
@@ -249,7 +249,7 @@ TEST_F(FactoryBankOnStart, AUserOfTheFirstBankGetsTheNewPresetsAndKeepsTheirOwnC
     deleted.deleteFile();
 
     {
-        QuorvaneAudioProcessor processor;
+        Quorvane::PluginProcessor processor;
     }
     for (const auto* preset : added)
     {
@@ -260,7 +260,7 @@ TEST_F(FactoryBankOnStart, AUserOfTheFirstBankGetsTheNewPresetsAndKeepsTheirOwnC
     EXPECT_EQ(edited.loadFileAsString(), "edited");
     EXPECT_FALSE(deleted.exists());
 
-    juce::PropertiesFile settings(QuorvaneAudioProcessor::getSettingsFileOptions());
+    juce::PropertiesFile settings(Quorvane::PluginProcessor::getSettingsFileOptions());
     EXPECT_EQ(settings.getIntValue(FactoryBank::installedVersionKey), bank.getVersion());
     EXPECT_TRUE(bank.restore(folder.folder(), settings));
     EXPECT_TRUE(deleted.existsAsFile());

@@ -43,10 +43,10 @@ void mustFinish(const juce::String& what, const std::function<void()>& action)
     watchdog.join();
 }
 
-juce::String stateOf(QuorvaneAudioProcessor& p) { return p.saveState(true, true)->toString(); }
+juce::String stateOf(Quorvane::PluginProcessor& p) { return p.saveState(true, true)->toString(); }
 
 /** A processor with some state of its own to lose: a parameter, a step, a mapping, a name. */
-void giveState(QuorvaneAudioProcessor& p)
+void giveState(Quorvane::PluginProcessor& p)
 {
     setParameter(p, "x_ctl_2", 0.75f);
     p.xSequenceData[1][3] = 0.5f;
@@ -77,11 +77,11 @@ TEST_F(HostileDocuments, AreRefusedOnEveryPathAndChangeNothing)
     struct Path
     {
         const char* name;
-        std::function<void(QuorvaneAudioProcessor&, const juce::File&)> load;
+        std::function<void(Quorvane::PluginProcessor&, const juce::File&)> load;
     };
     const Path paths[] = {
         { "host state",
-          [](QuorvaneAudioProcessor& p, const juce::File& file) {
+          [](Quorvane::PluginProcessor& p, const juce::File& file) {
               auto text = bytesOf(file);
               juce::MemoryBlock wrapped;
               juce::MemoryOutputStream out(wrapped, false);
@@ -92,9 +92,9 @@ TEST_F(HostileDocuments, AreRefusedOnEveryPathAndChangeNothing)
               out.flush();
               p.setStateInformation(wrapped.getData(), (int) wrapped.getSize());
           } },
-        { "preset file", [](QuorvaneAudioProcessor& p, const juce::File& file) { EXPECT_FALSE(p.loadPresetFile(file)); } },
+        { "preset file", [](Quorvane::PluginProcessor& p, const juce::File& file) { EXPECT_FALSE(p.loadPresetFile(file)); } },
         { "MIDI map file",
-          [](QuorvaneAudioProcessor& p, const juce::File& file) { EXPECT_FALSE(p.ccMapper.loadMapFromFile(file)); } },
+          [](Quorvane::PluginProcessor& p, const juce::File& file) { EXPECT_FALSE(p.ccMapper.loadMapFromFile(file)); } },
     };
 
     for (const auto& input : inputs)
@@ -126,8 +126,8 @@ TEST_F(HostileDocuments, AreRefusedOnEveryPathAndChangeNothing)
 
 TEST_F(HostileDocuments, AtStartupGiveTheDefaults)
 {
-    const auto fresh = stateOf(*std::make_unique<QuorvaneAudioProcessor>());
-    const auto settings = QuorvaneAudioProcessor::getSettingsFileOptions().getDefaultFile();
+    const auto fresh = stateOf(*std::make_unique<Quorvane::PluginProcessor>());
+    const auto settings = Quorvane::PluginProcessor::getSettingsFileOptions().getDefaultFile();
     const auto setAside = settings.getSiblingFile(settings.getFileName() + ".unreadable");
 
     for (const auto& input : inputs)
@@ -138,14 +138,14 @@ TEST_F(HostileDocuments, AtStartupGiveTheDefaults)
         ASSERT_TRUE(input.copyFileTo(settings));
 
         mustFinish("startup " + input.getFileName(), [&] {
-            QuorvaneAudioProcessor p;
+            Quorvane::PluginProcessor p;
             EXPECT_EQ(stateOf(p), fresh) << input.getFileName();
             EXPECT_EQ(p.settingsFile->getIntValue("editor_width", 980), 980);
             p.settingsFile->setValue("editor_width", 1200);
         });
         EXPECT_TRUE(setAside.hasIdenticalContentTo(input)) << "kept for the user to look at";
         mustFinish("settings saved after " + input.getFileName(), [&] {
-            QuorvaneAudioProcessor p;
+            Quorvane::PluginProcessor p;
             EXPECT_EQ(p.settingsFile->getIntValue("editor_width", 980), 1200) << "written afresh";
         });
         presets.folder().getChildFile("User_Default.qvnp").deleteFile();

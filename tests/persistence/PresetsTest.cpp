@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 using namespace testing_support;
-using quorvane::PresetsManager;
+using Quorvane::PresetsManager;
 
 namespace
 {
@@ -12,7 +12,7 @@ namespace
 /** A state document with a preset name, one parameter value and one step. */
 juce::String presetText(const juce::String& name, float x0 = 0.5f, float step = 0.25f)
 {
-    QuorvaneAudioProcessor source;
+    Quorvane::PluginProcessor source;
     setParameter(source, "x_ctl_0", x0);
     source.xSequenceData[0][3] = step;
     source.presetsManager.setCurrentPresetName(name);
@@ -32,7 +32,7 @@ TEST_F(Presets, FolderFollowsTheHomeFolderAndIsCreatedWithTheProcessor)
               home.getFullPathName() + "/Library/Audio/Presets/Velmor_Sonics/Quorvane");
 
     home.getChildFile("Library").deleteRecursively();
-    QuorvaneAudioProcessor processor;
+    Quorvane::PluginProcessor processor;
     EXPECT_TRUE(PresetsManager::getPresetsFolder().isDirectory());
     EXPECT_TRUE(PresetsManager::getProgramChangeFolder().isDirectory());
     EXPECT_EQ(PresetsManager::getProgramChangeFolder().getFileName(), "MIDI");
@@ -88,7 +88,7 @@ TEST_F(Presets, StartupPresetRule)
         if (c.fallbackContent != nullptr)
             clean.write("Zideru1.qvnp", c.fallbackContent);
 
-        QuorvaneAudioProcessor processor;
+        Quorvane::PluginProcessor processor;
         EXPECT_EQ(processor.presetsManager.getCurrentPresetName(), c.expectedName) << c.what;
         const float x0 = processor.parameters.getRawParameterValue("x_ctl_0")->load();
         const juce::String name(c.expectedName);
@@ -99,7 +99,7 @@ TEST_F(Presets, StartupPresetRule)
 
 TEST_F(Presets, SavedDefaultStartsTheNextInstance)
 {
-    QuorvaneAudioProcessor first;
+    Quorvane::PluginProcessor first;
     setParameter(first, "fx_type_ctl_2", 15.0f);
     setParameter(first, "Dry_Wet", 40.0f);
     first.ySequenceData[5][15] = 0.5f;
@@ -116,7 +116,7 @@ TEST_F(Presets, SavedDefaultStartsTheNextInstance)
     EXPECT_FALSE(text.contains("Quorvane_MIDI_MAP")) << "presets carry no map";
     EXPECT_FALSE(text.contains("View_Mode_"));
 
-    QuorvaneAudioProcessor second;
+    Quorvane::PluginProcessor second;
     EXPECT_EQ(second.presetsManager.getCurrentPresetName(), "User_Default");
     EXPECT_EQ(second.parameters.getRawParameterValue("fx_type_ctl_2")->load(), 15.0f);
     EXPECT_FLOAT_EQ(second.parameters.getRawParameterValue("Dry_Wet")->load(), 40.0f);

@@ -7,13 +7,13 @@ namespace
 
 TEST(SettingsFile, RemembersTheEditorSizeAcrossInstances)
 {
-    const auto file = QuorvaneAudioProcessor::getSettingsFileOptions().getDefaultFile();
+    const auto file = Quorvane::PluginProcessor::getSettingsFileOptions().getDefaultFile();
     EXPECT_EQ(file, juce::File::getSpecialLocation(juce::File::userHomeDirectory)
                         .getChildFile(".config/Velmor_Sonics/Quorvane.prefs"));
     file.deleteFile();
 
     {
-        QuorvaneAudioProcessor fresh;
+        Quorvane::PluginProcessor fresh;
         ASSERT_NE(fresh.settingsFile, nullptr);
         EXPECT_EQ(fresh.settingsFile->getIntValue("editor_width", 980), 980) << "a new user";
         EXPECT_EQ(fresh.settingsFile->getIntValue("editor_height", 600), 600);
@@ -24,7 +24,7 @@ TEST(SettingsFile, RemembersTheEditorSizeAcrossInstances)
     ASSERT_TRUE(file.existsAsFile());
     EXPECT_NE(juce::parseXML(file), nullptr) << "stored as XML";
     {
-        QuorvaneAudioProcessor a, b;
+        Quorvane::PluginProcessor a, b;
         for (auto* p : { &a, &b })
         {
             EXPECT_EQ(p->settingsFile->getIntValue("editor_width", 980), 1470);
@@ -33,23 +33,23 @@ TEST(SettingsFile, RemembersTheEditorSizeAcrossInstances)
     }
 
     file.deleteFile();
-    QuorvaneAudioProcessor afterDeletion;
+    Quorvane::PluginProcessor afterDeletion;
     EXPECT_EQ(afterDeletion.settingsFile->getIntValue("editor_width", 980), 980);
 }
 
 TEST(SettingsFile, AnUnreadableFileGivesTheDefaults)
 {
-    const auto file = QuorvaneAudioProcessor::getSettingsFileOptions().getDefaultFile();
+    const auto file = Quorvane::PluginProcessor::getSettingsFileOptions().getDefaultFile();
     file.getParentDirectory().createDirectory();
     file.replaceWithText("<PROPERTIES><VALUE name=\"editor_width\"");
     {
-        QuorvaneAudioProcessor p;
+        Quorvane::PluginProcessor p;
         EXPECT_EQ(p.settingsFile->getIntValue("editor_width", 980), 980);
     }
     file.deleteFile();
     file.createDirectory(); // a folder in its place: nothing can be read or written
     {
-        QuorvaneAudioProcessor p;
+        Quorvane::PluginProcessor p;
         EXPECT_EQ(p.settingsFile->getIntValue("editor_height", 600), 600);
         p.settingsFile->setValue("editor_height", 700);
     }

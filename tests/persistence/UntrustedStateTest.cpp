@@ -7,7 +7,7 @@ using namespace testing_support;
 namespace
 {
 
-float raw(QuorvaneAudioProcessor& p, const char* id)
+float raw(Quorvane::PluginProcessor& p, const char* id)
 {
     return p.parameters.getRawParameterValue(id)->load();
 }
@@ -41,7 +41,7 @@ TEST(UntrustedState, ParameterValuesThatAreNotFiniteKeepTheCurrentValue)
 
 TEST(UntrustedState, StepsAndViewModesStayUsable)
 {
-    QuorvaneAudioProcessor p;
+    Quorvane::PluginProcessor p;
     p.viewModes[5] = 1;
     const auto doc = juce::parseXML(R"(<Quorvane_Saved_Data View_Mode_="[7, -3, 1e300, &quot;nan&quot;, 1.9]">
         <SequenceData seq_1_0="[&quot;nan&quot;, 1e999, -1e999, 0.5, 2]"
@@ -59,7 +59,7 @@ TEST(UntrustedState, StepsAndViewModesStayUsable)
 
 TEST(UntrustedState, DeepNestingIsRefusedBeforeItReachesAParser)
 {
-    QuorvaneAudioProcessor p;
+    Quorvane::PluginProcessor p;
     p.viewModes[0] = 2;
     p.xSequenceData[0][0] = 0.5f;
     const juce::String deep = juce::String::repeatedString("[", 1000000);

@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using namespace quorvane;
+using namespace Quorvane;
 using testing_support::TemporaryFolder;
 
 namespace
@@ -45,7 +45,7 @@ std::string repeat(const std::string& s, int n)
 std::string fullStateDocument()
 {
     // The largest legitimate document: every parameter of the processor mapped to a controller.
-    QuorvaneAudioProcessor processor;
+    Quorvane::PluginProcessor processor;
     for (auto* p : processor.getParameters())
         processor.ccMapper.mapLastCCToParameter(dynamic_cast<juce::RangedAudioParameter*>(p)->getParameterID());
     return processor.saveState(true, true)->toString().toStdString();

@@ -52,7 +52,7 @@ const int blockLengths[] = { 512, 300, 1500, 64, 512, 7, 480 };
 
 /** Renders noise through the processor as the host plays the segments; host nullptr renders
     without a play head, with the same blocks. */
-juce::AudioBuffer<float> render(QuorvaneAudioProcessor& processor, ScriptedHost* host,
+juce::AudioBuffer<float> render(Quorvane::PluginProcessor& processor, ScriptedHost* host,
                                 const std::vector<Segment>& segments)
 {
     int total = 0, k = 0;
@@ -100,7 +100,7 @@ juce::AudioBuffer<float> render(QuorvaneAudioProcessor& processor, ScriptedHost*
 
 using Settings = std::vector<std::pair<const char*, float>>;
 
-std::unique_ptr<QuorvaneAudioProcessor> makeProcessor(juce::AudioPlayHead* host, const Settings& settings)
+std::unique_ptr<Quorvane::PluginProcessor> makeProcessor(juce::AudioPlayHead* host, const Settings& settings)
 {
     auto processor = makePreparedProcessor(rate, preparedBlock, host);
     for (const auto& [id, value] : settings)

@@ -45,9 +45,9 @@ TEST(DCFilter, StaysWithinAMillionthOfTheExactRecursion)
             // Stereo in wide registers and in four-lane ones, and mono.
             for (const auto [numChannels, wide] : { std::pair { 2, true }, { 2, false }, { 1, false } })
             {
-                const ScopedValueSetter<bool> path(quorvane::DCFilter::stereoInWideRegisters,
-                                                   wide && quorvane::DCFilter::stereoInWideRegisters);
-                quorvane::DCFilter filter;
+                const ScopedValueSetter<bool> path(Quorvane::DCFilter::stereoInWideRegisters,
+                                                   wide && Quorvane::DCFilter::stereoInWideRegisters);
+                Quorvane::DCFilter filter;
                 filter.prepare(rate);
                 auto output = signal;
                 for (int start = 0, k = 0; start < n; start += blockSizes[k++ % 6])
@@ -77,7 +77,7 @@ TEST(DCFilter, StableAtAnySampleRate)
     // input and dies away once the input is constant.
     for (double rate : { 1.0, 40.0, 62.0, 126.0, 127.0, 8000.0, 768000.0, 0.0, -48000.0 })
     {
-        quorvane::DCFilter filter;
+        Quorvane::DCFilter filter;
         filter.prepare(rate);
         EXPECT_GE(filter.R, 0.0f) << rate;
         EXPECT_LT(filter.R, 1.0f) << rate;
@@ -101,7 +101,7 @@ TEST(DCFilter, ANonFiniteBlockDoesNotSilenceTheNext)
     {
         for (int length : { 5, 64 })
         {
-            quorvane::DCFilter filter;
+            Quorvane::DCFilter filter;
             filter.prepare(48000.0);
             auto block = makeNoise(length, 0.5f);
             block.setSample(1, length / 2, bad);

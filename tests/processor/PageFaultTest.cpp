@@ -36,7 +36,7 @@ void touchStack()
 
 /** Renders the buffer in place on a thread of its own, as a host's audio thread, and returns
     the minor page faults that thread took while rendering. */
-long renderOnAudioThread(QuorvaneAudioProcessor& processor, juce::AudioBuffer<float>& buffer)
+long renderOnAudioThread(Quorvane::PluginProcessor& processor, juce::AudioBuffer<float>& buffer)
 {
     long faults = -1;
     std::thread audio([&] {
@@ -49,9 +49,9 @@ long renderOnAudioThread(QuorvaneAudioProcessor& processor, juce::AudioBuffer<fl
     return faults;
 }
 
-std::unique_ptr<QuorvaneAudioProcessor> makeProcessor(int type, int block)
+std::unique_ptr<Quorvane::PluginProcessor> makeProcessor(int type, int block)
 {
-    auto processor = std::make_unique<QuorvaneAudioProcessor>();
+    auto processor = std::make_unique<Quorvane::PluginProcessor>();
     processor->setRateAndBufferSizeDetails(rate, blockSize);
     setParameter(*processor, "fx_type_ctl_" + juce::String(block), (float) type);
     setParameter(*processor, "x_ctl_" + juce::String(block), 0.5f);
@@ -59,7 +59,7 @@ std::unique_ptr<QuorvaneAudioProcessor> makeProcessor(int type, int block)
     return processor;
 }
 
-bool waitForWarmUp(QuorvaneAudioProcessor& processor)
+bool waitForWarmUp(Quorvane::PluginProcessor& processor)
 {
     for (int i = 0; i < 1000 && ! processor.effectChain->warmUp.isSettled(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -7,7 +7,7 @@ namespace
 
 TEST(Parameters, LayoutOrderNamesAndDefaults)
 {
-    QuorvaneAudioProcessor processor;
+    Quorvane::PluginProcessor processor;
     const auto& params = processor.getParameters();
     ASSERT_EQ(params.size(), 75);
 
@@ -52,7 +52,7 @@ TEST(Parameters, LayoutOrderNamesAndDefaults)
 
 TEST(Parameters, ValueTexts)
 {
-    QuorvaneAudioProcessor processor;
+    Quorvane::PluginProcessor processor;
     struct Case { const char* id; float value; int maxLength; const char* text; };
     const Case cases[] = {
         { "Input_Amp", -70.0f, 100, "-INF dB" },
@@ -85,7 +85,7 @@ TEST(Parameters, ValueTexts)
 
 TEST(Parameters, BusLayouts)
 {
-    QuorvaneAudioProcessor processor;
+    Quorvane::PluginProcessor processor;
     using Set = juce::AudioChannelSet;
     struct Case { Set in, out; bool accepted; };
     const Case cases[] = {
@@ -108,7 +108,7 @@ TEST(Parameters, BusLayouts)
 
 TEST(Parameters, Identity)
 {
-    QuorvaneAudioProcessor processor;
+    Quorvane::PluginProcessor processor;
     EXPECT_EQ(processor.getName(), "Quorvane");
     EXPECT_TRUE(processor.acceptsMidi());
     EXPECT_FALSE(processor.producesMidi());

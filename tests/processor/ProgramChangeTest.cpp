@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 using namespace testing_support;
-using quorvane::ProgramChangeManager;
+using Quorvane::ProgramChangeManager;
 
 namespace
 {
@@ -22,7 +22,7 @@ juce::MidiMessage cc(int controller, int value)
 /** A state document named after its preset, with X of block 0 set. */
 juce::String presetText(const juce::String& name, float x0)
 {
-    QuorvaneAudioProcessor source;
+    Quorvane::PluginProcessor source;
     setParameter(source, "x_ctl_0", x0);
     source.presetsManager.setCurrentPresetName(name);
     return source.saveState(false, false)->toString();
@@ -41,9 +41,9 @@ protected:
         presets.write("notes.txt", "not a preset", true);
     }
 
-    std::unique_ptr<QuorvaneAudioProcessor> makeProcessor() { return makePreparedProcessor(48000.0, 256); }
+    std::unique_ptr<Quorvane::PluginProcessor> makeProcessor() { return makePreparedProcessor(48000.0, 256); }
 
-    static float x0(QuorvaneAudioProcessor& p) { return p.parameters.getRawParameterValue("x_ctl_0")->load(); }
+    static float x0(Quorvane::PluginProcessor& p) { return p.parameters.getRawParameterValue("x_ctl_0")->load(); }
 };
 
 TEST_F(ProgramChange, ProgramsSelectTheFolderInNaturalOrder)

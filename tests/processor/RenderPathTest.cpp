@@ -128,7 +128,7 @@ TEST(RenderPath, PreparedAgainAtANewRateRendersLikeAFreshProcessor)
     // Nothing of the first rate may linger: delay lines, reverb tanks, filter and smoother
     // states, the DC blocker, the sequencers. The master controls stay at unity and fully wet:
     // a fresh processor glides to other values from there by design, a prepared one does not.
-    const auto setUp = [](QuorvaneAudioProcessor& p) {
+    const auto setUp = [](Quorvane::PluginProcessor& p) {
         // ping-pong, chorus, chunk looper, low-pass, pitch shifter, reverb
         const float types[] = { 2.0f, 5.0f, 6.0f, 9.0f, 16.0f, 15.0f };
         for (int n = 0; n < 6; ++n)
@@ -151,7 +151,7 @@ TEST(RenderPath, PreparedAgainAtANewRateRendersLikeAFreshProcessor)
     used->setRateAndBufferSizeDetails(96000.0, 256);
     used->prepareToPlay(96000.0, 256);
 
-    auto fresh = std::make_unique<QuorvaneAudioProcessor>();
+    auto fresh = std::make_unique<Quorvane::PluginProcessor>();
     setUp(*fresh);
     fresh->setPlayHead(&freshHead);
     fresh->setRateAndBufferSizeDetails(96000.0, 256);
@@ -204,7 +204,7 @@ namespace
     /** A state document of a chain whose effects glide their controls: gain, filter, echo. */
     std::unique_ptr<juce::XmlElement> glidingState()
     {
-        QuorvaneAudioProcessor source;
+        Quorvane::PluginProcessor source;
         setParameter(source, "fx_type_ctl_0", 1.0f); // PAN AMP
         setParameter(source, "x_ctl_0", 0.3f);
         setParameter(source, "y_ctl_0", 0.4f);
@@ -240,7 +240,7 @@ TEST(RenderPath, AStateRestoredBeforeTheAudioStartsIsHeardAtItsOwnValuesFromTheF
     enum class When { beforePrepare, afterPrepare, whilePlaying };
     for (const auto when : { When::beforePrepare, When::afterPrepare, When::whilePlaying })
     {
-        auto p = std::make_unique<QuorvaneAudioProcessor>();
+        auto p = std::make_unique<Quorvane::PluginProcessor>();
         p->setRateAndBufferSizeDetails(44100.0, 512);
         if (when == When::beforePrepare)
             p->restoreState(state.get(), false, false);

@@ -7,7 +7,7 @@ using namespace testing_support;
 namespace
 {
 
-juce::MemoryBlock hostState(QuorvaneAudioProcessor& p)
+juce::MemoryBlock hostState(Quorvane::PluginProcessor& p)
 {
     juce::MemoryBlock block;
     p.getStateInformation(block);
@@ -20,7 +20,7 @@ std::unique_ptr<juce::XmlElement> parse(const juce::String& text)
 }
 
 /** A processor with non-default values everywhere the document carries state. */
-void makeInteresting(QuorvaneAudioProcessor& p)
+void makeInteresting(Quorvane::PluginProcessor& p)
 {
     setParameter(p, "fx_type_ctl_2", 15.0f);
     setParameter(p, "x_ctl_0", 0.25f);
@@ -39,7 +39,7 @@ void makeInteresting(QuorvaneAudioProcessor& p)
 
 TEST(StateDocument, FreshDocumentStructure)
 {
-    QuorvaneAudioProcessor p;
+    Quorvane::PluginProcessor p;
     auto xml = p.saveState(false, false);
     ASSERT_NE(xml, nullptr);
     EXPECT_TRUE(xml->hasTagName("Quorvane_Saved_Data"));
@@ -73,19 +73,19 @@ TEST(StateDocument, FreshDocumentStructure)
 
 TEST(StateDocument, HelpersFormatAsStored)
 {
-    EXPECT_EQ(QuorvaneAudioProcessor::getSequenceXMLid(3, 1), "seq_3_1");
+    EXPECT_EQ(Quorvane::PluginProcessor::getSequenceXMLid(3, 1), "seq_3_1");
     const float values[] = { 0.5f, 0.25f, 1.0f };
-    EXPECT_EQ(QuorvaneAudioProcessor::serializeSequenceData(values, 3), "[0.5, 0.25, 1.0]");
-    EXPECT_EQ(QuorvaneAudioProcessor::serializeSequenceData(values, 0), "null");
+    EXPECT_EQ(Quorvane::PluginProcessor::serializeSequenceData(values, 3), "[0.5, 0.25, 1.0]");
+    EXPECT_EQ(Quorvane::PluginProcessor::serializeSequenceData(values, 0), "null");
 }
 
 TEST(StateDocument, HostRoundTripIsByteIdentical)
 {
-    QuorvaneAudioProcessor a;
+    Quorvane::PluginProcessor a;
     makeInteresting(a);
     const auto first = hostState(a);
 
-    QuorvaneAudioProcessor b;
+    Quorvane::PluginProcessor b;
     b.setStateInformation(first.getData(), (int) first.getSize());
     const auto second = hostState(b);
     EXPECT_EQ(first, second);
@@ -105,7 +105,7 @@ TEST(StateDocument, HostRoundTripIsByteIdentical)
 
 TEST(StateDocument, BadHostDataChangesNothing)
 {
-    QuorvaneAudioProcessor reference;
+    Quorvane::PluginProcessor reference;
     makeInteresting(reference);
     const auto good = hostState(reference);
 
@@ -124,7 +124,7 @@ TEST(StateDocument, BadHostDataChangesNothing)
         { "wrong root", wrongRoot }, { "empty", juce::MemoryBlock() } };
     for (const auto& [what, data] : cases)
     {
-        QuorvaneAudioProcessor p;
+        Quorvane::PluginProcessor p;
         makeInteresting(p);
         p.setStateInformation(data.getData(), (int) data.getSize());
         EXPECT_EQ(hostState(p), good) << what;
@@ -134,7 +134,7 @@ TEST(StateDocument, BadHostDataChangesNothing)
 TEST(StateDocument, PartialDocumentsApplyWhatTheyHold)
 {
     // Only block 2's Y row present: every other row becomes zeros; parameters stay.
-    QuorvaneAudioProcessor p;
+    Quorvane::PluginProcessor p;
     makeInteresting(p);
     auto doc = parse(R"(<Quorvane_Saved_Data><SequenceData seq_2_1="[0.5, 0.75]"/></Quorvane_Saved_Data>)");
     p.restoreState(doc.get(), true, true);
@@ -163,7 +163,7 @@ TEST(StateDocument, MalformedPiecesAreHandledPerPiece)
     };
     for (const auto& c : cases)
     {
-        QuorvaneAudioProcessor p;
+        Quorvane::PluginProcessor p;
         makeInteresting(p);
         p.xSequenceData[0][0] = 0.0f;
         auto doc = parse(c.xml);
@@ -179,7 +179,7 @@ TEST(StateDocument, MalformedPiecesAreHandledPerPiece)
 
 TEST(StateDocument, WrongRootAndPresetFlagsLeaveThingsAlone)
 {
-    QuorvaneAudioProcessor p;
+    Quorvane::PluginProcessor p;
     makeInteresting(p);
     const auto before = hostState(p);
     auto wrong = parse(R"(<Other View_Mode_="[1,1,1,1,1,1]"><SequenceData/></Other>)");

@@ -18,14 +18,14 @@ constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
 
 /** A state document with every block on one view mode, one effect type and a mapped controller. */
-juce::MemoryBlock stateWith(QuorvaneAudioProcessor& source, int viewMode, int type)
+juce::MemoryBlock stateWith(Quorvane::PluginProcessor& source, int viewMode, int type)
 {
     auto document = source.saveState(true, true);
     juce::Array<juce::var> modes;
-    for (int n = 0; n < QuorvaneAudioProcessor::numBlocks; ++n)
+    for (int n = 0; n < Quorvane::PluginProcessor::numBlocks; ++n)
         modes.add(viewMode);
-    document->setAttribute(QuorvaneAudioProcessor::viewModesPropertyID, juce::JSON::toString(juce::var(modes), true));
-    for (auto* parameter : document->getChildByName(QuorvaneAudioProcessor::pluginStateTag)->getChildIterator())
+    document->setAttribute(Quorvane::PluginProcessor::viewModesPropertyID, juce::JSON::toString(juce::var(modes), true));
+    for (auto* parameter : document->getChildByName(Quorvane::PluginProcessor::pluginStateTag)->getChildIterator())
         if (parameter->getStringAttribute("id").startsWith("fx_type_ctl_"))
             parameter->setAttribute("value", type);
     document->deleteAllChildElementsWithTagName("Quorvane_MIDI_MAP");
@@ -39,7 +39,7 @@ juce::MemoryBlock stateWith(QuorvaneAudioProcessor& source, int viewMode, int ty
 
 TEST(ThreadsKeptApart, StatesRestoredOffTheMessageThreadWhileAudioRunsAndTheEditorIsOpen)
 {
-    QuorvaneAudioProcessor processor;
+    Quorvane::PluginProcessor processor;
     processor.setRateAndBufferSizeDetails(sampleRate, blockSize);
     processor.prepareToPlay(sampleRate, blockSize);
     testing_support::ScopedEditor editor(processor);
@@ -83,7 +83,7 @@ TEST(ThreadsKeptApart, StatesRestoredOffTheMessageThreadWhileAudioRunsAndTheEdit
     while (restored.load() < restores)
     {
         testing_support::tick(editor.main());
-        processor.outputScope.deliverPoints();
+        editor.main().getGlobalView().outputDisplay.deliverPoints();
         testing_support::pumpMessagesUntil([] { return false; }, 2);
     }
     restorer.join();
@@ -93,7 +93,7 @@ TEST(ThreadsKeptApart, StatesRestoredOffTheMessageThreadWhileAudioRunsAndTheEdit
     ASSERT_EQ(restored.load(), restores);
     testing_support::tick(editor.main());
     const int lastMode = 2; // of states[(restores - 1) % 2]
-    for (int n = 0; n < QuorvaneAudioProcessor::numBlocks; ++n)
+    for (int n = 0; n < Quorvane::PluginProcessor::numBlocks; ++n)
         EXPECT_EQ(processor.viewModes[n].load(), lastMode) << n;
 }
 

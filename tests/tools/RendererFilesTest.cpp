@@ -96,7 +96,7 @@ struct Chain
         return args;
     }
 
-    void applyTo(QuorvaneAudioProcessor& processor) const
+    void applyTo(Quorvane::PluginProcessor& processor) const
     {
         for (const auto& [id, value] : sets)
             setParameter(processor, id, value);
@@ -127,7 +127,7 @@ juce::AudioBuffer<float> renderWhole(const juce::AudioBuffer<float>& input, doub
     for (int c = 0; c < 2; ++c)
         audio.copyFrom(c, 0, input, std::min(c, input.getNumChannels() - 1), 0, input.getNumSamples());
 
-    QuorvaneAudioProcessor processor;
+    Quorvane::PluginProcessor processor;
     chain.applyTo(processor);
     processor.startFromCurrentValues(); // as the renderer starts from what its options set
     FakePlayHead playHead;

@@ -16,14 +16,14 @@ protected:
     CleanPresetsFolder presets; // the bank recorded as installed: the renderer writes nothing
     TemporaryFolder temporary;
     const juce::File input = temporary.get().getChildFile("in.wav");
-    const quorvane::FactoryBank::Preset& factory = quorvane::FactoryBank::embedded().getPresets().front();
+    const Quorvane::FactoryBank::Preset& factory = Quorvane::FactoryBank::embedded().getPresets().front();
 
     RendererPresets() { writeWav(input, makeNoise(22050, 0.3f), 44100.0); }
 
     /** A user preset that sets block 0 to PAN AMP with the given level, so renders tell apart. */
     juce::String userPreset(const juce::String& name, float level) const
     {
-        QuorvaneAudioProcessor source;
+        Quorvane::PluginProcessor source;
         setParameter(source, "fx_type_ctl_0", 1.0f);
         setParameter(source, "x_ctl_0", 0.5f);
         setParameter(source, "y_ctl_0", level);
@@ -114,7 +114,7 @@ TEST_F(RendererPresets, ListShowsUserPresetsThenTheBankNotInstalled)
     const auto r = runRenderTool({ "--list-presets" });
     ASSERT_EQ(r.exitCode, 0) << r.output;
     const auto lines = juce::StringArray::fromLines(r.output.trimEnd());
-    const auto& bank = quorvane::FactoryBank::embedded().getPresets();
+    const auto& bank = Quorvane::FactoryBank::embedded().getPresets();
     ASSERT_EQ(lines.size(), 2 + (int) bank.size());
 
     const auto folder = presets.folder().getFullPathName();

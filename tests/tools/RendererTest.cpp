@@ -223,7 +223,7 @@ TEST_F(Renderer, MidiFileDrivesMappedControllersOnItsTempoMap)
 TEST_F(Renderer, ProgramChangesAreHeardFromTheNextBlock)
 {
     CleanPresetsFolder presets; // the renderer shares this test's home folder
-    QuorvaneAudioProcessor source;
+    Quorvane::PluginProcessor source;
     setParameter(source, "Output_Amp", -70.0f);
     source.presetsManager.setCurrentPresetName("Quiet");
     presets.write("Quiet.qvnp", *source.saveState(false, false), true);

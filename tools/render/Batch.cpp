@@ -115,17 +115,17 @@ int runBatch(const Options& options, const std::vector<MidiEvent>& midi)
     struct Slot
     {
         const Job* job = nullptr;
-        std::unique_ptr<QuorvaneAudioProcessor> processor;
+        std::unique_ptr<Quorvane::PluginProcessor> processor;
     };
     const auto cores = (int) juce::jmax(1u, std::thread::hardware_concurrency());
     const int workerCount = juce::jmin(options.jobs > 0 ? options.jobs : cores, juce::jmax(1, (int) jobs.size()));
     std::vector<Slot> slots((size_t) workerCount);
-    std::vector<std::unique_ptr<QuorvaneAudioProcessor>> finished;
+    std::vector<std::unique_ptr<Quorvane::PluginProcessor>> finished;
     bool stopping = false;
     std::mutex mutex;
     std::condition_variable changed;
 
-    const auto renderOne = [&](QuorvaneAudioProcessor& processor, const Job& job) {
+    const auto renderOne = [&](Quorvane::PluginProcessor& processor, const Job& job) {
         try
         {
             InputFile input(job.input);
@@ -168,7 +168,7 @@ int runBatch(const Options& options, const std::vector<MidiEvent>& midi)
     };
     for (const auto& job : jobs)
     {
-        std::vector<std::unique_ptr<QuorvaneAudioProcessor>> done;
+        std::vector<std::unique_ptr<Quorvane::PluginProcessor>> done;
         std::unique_lock<std::mutex> lock(mutex);
         changed.wait(lock, [&] { return idleSlot() != slots.end(); });
         const auto slot = idleSlot();
@@ -176,7 +176,7 @@ int runBatch(const Options& options, const std::vector<MidiEvent>& midi)
         lock.unlock();
         done.clear();
 
-        std::unique_ptr<QuorvaneAudioProcessor> processor;
+        std::unique_ptr<Quorvane::PluginProcessor> processor;
         try
         {
             processor = firstProcessor != nullptr ? std::move(firstProcessor) : makeProcessor(options);

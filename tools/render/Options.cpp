@@ -27,10 +27,10 @@ namespace
 {
 
 // The limits of the options, from what the processor and the editor hold.
-constexpr int lastBlock = QuorvaneAudioProcessor::numBlocks - 1;
-constexpr int maxStepValues = QuorvaneAudioProcessor::numSteps;
-constexpr int minEditorWidth = MainComponent::designWidth / 4; // the window's own minimum
-constexpr int maxEditorWidth = MainComponent::designWidth * 8;
+constexpr int lastBlock = Quorvane::PluginProcessor::numBlocks - 1;
+constexpr int maxStepValues = Quorvane::PluginProcessor::numSteps;
+constexpr int minEditorWidth = Quorvane::MainComponent::designWidth / 4; // the window's own minimum
+constexpr int maxEditorWidth = Quorvane::MainComponent::designWidth * 8;
 static_assert(lastBlock == 5 && maxStepValues == 16 && minEditorWidth == 245 && maxEditorWidth == 7840,
               "the usage text and the README give these numbers");
 

@@ -21,24 +21,24 @@ juce::File fileFromArgument(const juce::String& path)
 namespace
 {
 
-void applyOptions(QuorvaneAudioProcessor& processor, const Options& options)
+void applyOptions(Quorvane::PluginProcessor& processor, const Options& options)
 {
     if (options.statePath.isNotEmpty())
     {
         const auto file = fileFromArgument(options.statePath);
         if (! file.existsAsFile())
             fail("cannot read state file " + file.getFullPathName());
-        auto xml = quorvane::xmlfiles::readFile(file);
+        auto xml = Quorvane::xmlfiles::readFile(file);
         if (xml == nullptr)
             fail("state file " + file.getFullPathName() + " is not well-formed XML");
-        if (! xml->hasTagName(QuorvaneAudioProcessor::savedStateTag))
+        if (! xml->hasTagName(Quorvane::PluginProcessor::savedStateTag))
             fail("state file " + file.getFullPathName() + " is not a Quorvane state document");
         processor.restoreState(xml.get(), true, true);
     }
 
     if (options.presetName.isNotEmpty())
     {
-        const auto preset = quorvane::PresetsManager::findPreset(options.presetName);
+        const auto preset = Quorvane::PresetsManager::findPreset(options.presetName);
         const auto xml = preset ? preset->readDocument() : nullptr;
         if (xml == nullptr)
             fail(preset ? "preset " + preset->path() + " is not a Quorvane state document"
@@ -82,9 +82,9 @@ void applyOptions(QuorvaneAudioProcessor& processor, const Options& options)
 
 } // namespace
 
-std::unique_ptr<QuorvaneAudioProcessor> makeProcessor(const Options& options)
+std::unique_ptr<Quorvane::PluginProcessor> makeProcessor(const Options& options)
 {
-    auto processor = std::make_unique<QuorvaneAudioProcessor>();
+    auto processor = std::make_unique<Quorvane::PluginProcessor>();
     applyOptions(*processor, options);
     // Everything set up here, --set values included, is heard from the render's first sample.
     processor->startFromCurrentValues();
@@ -115,7 +115,7 @@ std::vector<MidiEvent> readMidiFile(const juce::File& file)
     return events;
 }
 
-void renderFile(QuorvaneAudioProcessor& processor, const Options& options, const std::vector<MidiEvent>& midiEvents,
+void renderFile(Quorvane::PluginProcessor& processor, const Options& options, const std::vector<MidiEvent>& midiEvents,
                 InputFile& input, const juce::File& outputFile, OutputFormat format, Progress& progress)
 {
     const double sampleRate = input.getSampleRate();
@@ -127,7 +127,7 @@ void renderFile(QuorvaneAudioProcessor& processor, const Options& options, const
     for (const auto& event : midiEvents)
         eventSamples.push_back(std::llround(event.seconds * sampleRate));
 
-    quorvane::TransportPlayHead playHead;
+    Quorvane::TransportPlayHead playHead;
     playHead.bpm = options.bpm;
     playHead.sampleRate = sampleRate;
     processor.setPlayHead(options.playHead ? &playHead : nullptr);

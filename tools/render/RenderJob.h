@@ -21,7 +21,7 @@ juce::File fileFromArgument(const juce::String& path);
 
 /** A new processor with --state, --midi-map, --set and --steps applied (message thread);
     fails on a bad one. */
-std::unique_ptr<QuorvaneAudioProcessor> makeProcessor(const Options& options);
+std::unique_ptr<Quorvane::PluginProcessor> makeProcessor(const Options& options);
 
 struct MidiEvent
 {
@@ -34,7 +34,7 @@ std::vector<MidiEvent> readMidiFile(const juce::File& file);
 
 /** Renders input (plus the tail) through processor into output, reporting to progress.
     Prepares the processor itself; the output is in place when this returns. */
-void renderFile(QuorvaneAudioProcessor& processor, const Options& options, const std::vector<MidiEvent>& midi,
+void renderFile(Quorvane::PluginProcessor& processor, const Options& options, const std::vector<MidiEvent>& midi,
                 InputFile& input, const juce::File& output, OutputFormat format, Progress& progress);
 
 } // namespace render

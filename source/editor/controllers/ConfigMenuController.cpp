@@ -3,15 +3,18 @@
 #include "persistence/ParameterGesture.h"
 #include "persistence/XmlFiles.h"
 
+namespace Quorvane
+{
+
 namespace
 {
     // Built on use: the extension is a static of another translation unit.
-    juce::String mapFilePattern() { return "*." + quorvane::CCMapper::mapFileExtension; }
+    juce::String mapFilePattern() { return "*." + CCMapper::mapFileExtension; }
 
     juce::File documentsFolder() { return juce::File::getSpecialLocation(juce::File::userDocumentsDirectory); }
 } // namespace
 
-ConfigMenuController::ConfigMenuController(QuorvaneAudioProcessor& p, juce::Button& menuButton)
+ConfigMenuController::ConfigMenuController(PluginProcessor& p, juce::Button& menuButton)
     : processor(p), button(&menuButton)
 {
     actions = { [this] { loadMidiMap(); },
@@ -119,16 +122,16 @@ void ConfigMenuController::saveMidiMap()
     fileDialogs->chooseFileToSave("Save MIDI Map", documentsFolder(), mapFilePattern(),
                                   [xml](const juce::File& file) {
                                       if (file != juce::File())
-                                          quorvane::xmlfiles::writeFile(*xml, file);
+                                          xmlfiles::writeFile(*xml, file);
                                   });
 }
 
 void ConfigMenuController::deactivateAllSequences()
 {
     auto& state = processor.parameters;
-    for (const auto* ids : { &processor.xSeqActiveIDs, &processor.ySeqActiveIDs })
-        for (const auto& id : *ids)
-            state.getParameterAsValue(id) = 0;
+    for (const auto& ids : processor.slotIDs)
+        for (const auto* id : { &ids.xSequence.active, &ids.ySequence.active })
+            state.getParameterAsValue(*id) = 0;
 }
 
 void ConfigMenuController::resetSettingsToDefault()
@@ -151,7 +154,7 @@ void ConfigMenuController::saveCurrentStateAsDefault()
 
 void ConfigMenuController::openPresetsFolder()
 {
-    fileDialogs->revealToUser(quorvane::PresetsManager::getPresetsFolder());
+    fileDialogs->revealToUser(PresetsManager::getPresetsFolder());
 }
 
 void ConfigMenuController::goToPreferencesFile()
@@ -165,5 +168,7 @@ void ConfigMenuController::restoreFactoryPresets()
     // Files of the same name stay as they are; a failed write is not reported, like the other
     // writes of this menu, and leaves the plug-in as it was.
     if (processor.settingsFile != nullptr)
-        quorvane::FactoryBank::embedded().restore(quorvane::PresetsManager::getPresetsFolder(), *processor.settingsFile);
+        FactoryBank::embedded().restore(PresetsManager::getPresetsFolder(), *processor.settingsFile);
 }
+
+} // namespace Quorvane

@@ -9,6 +9,9 @@
 #include <memory>
 #include <vector>
 
+namespace Quorvane
+{
+
 /** The configuration menu behind the footer's menu button: switching every sequencer off,
     resetting all parameters, saving the default preset, MIDI map files, showing the presets
     folder and the settings file, and writing back the factory presets the user deleted. Dialogs go through a FileDialogs object, replaceable by tests. */
@@ -32,7 +35,7 @@ public:
     /** The disabled entry that names product and version. */
     static constexpr int versionItemID = 1000;
 
-    ConfigMenuController(QuorvaneAudioProcessor& processor, juce::Button& menuButton);
+    ConfigMenuController(PluginProcessor& processor, juce::Button& menuButton);
     ~ConfigMenuController() override;
 
     void buttonClicked(juce::Button*) override;
@@ -59,7 +62,7 @@ private:
     /** Wraps a file callback so that it does nothing once this controller is gone. */
     FileDialogs::FileCallback whileAlive(std::function<void(ConfigMenuController&, const juce::File&)> f);
 
-    QuorvaneAudioProcessor& processor;
+    PluginProcessor& processor;
     juce::Button* button;
     std::vector<std::function<void()>> actions;
     std::unique_ptr<FileDialogs> fileDialogs = std::make_unique<DesktopFileDialogs>();
@@ -67,3 +70,5 @@ private:
     JUCE_DECLARE_WEAK_REFERENCEABLE(ConfigMenuController)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ConfigMenuController)
 };
+
+} // namespace Quorvane

@@ -1,5 +1,8 @@
 #include "editor/controllers/CyclingButtonParameterBinder.h"
 
+namespace Quorvane
+{
+
 CyclingButtonParameterBinder::CyclingButtonParameterBinder(juce::Button& b, juce::AudioProcessorParameter* p,
                                                            const juce::NormalisableRange<float>& r)
     : button(&b), parameter(p), range(r), noGesture(juce::PluginHostType().isAbletonLive())
@@ -27,3 +30,5 @@ void CyclingButtonParameterBinder::buttonClicked(juce::Button* clicked)
     if (!noGesture)
         parameter->endChangeGesture();
 }
+
+} // namespace Quorvane

@@ -3,6 +3,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace Quorvane
+{
+
 /** Each click of the button steps the parameter to its next whole value, wrapping from the end
     of the range back to its start. */
 class CyclingButtonParameterBinder : public juce::Button::Listener
@@ -23,3 +26,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CyclingButtonParameterBinder)
 };
+
+} // namespace Quorvane

@@ -2,32 +2,15 @@
 
 #include "persistence/ParameterGesture.h"
 
+namespace Quorvane
+{
+
 namespace
 {
     constexpr int numBlocks = EffectChainView::numBlocks;
-    static_assert(QuorvaneAudioProcessor::numViewModes == EffectBlockComponent::numViewModes);
+    static_assert(PluginProcessor::numViewModes == EffectBlockComponent::numViewModes);
 
-    // Which of a block's fifteen broadcasters spoke, by position in Callbacks::all().
-    enum Message
-    {
-        xyMouseDown,
-        xyMouseDrag,
-        xyMouseUp,
-        blockItemDropped,
-        xSequenceEdited,
-        ySequenceEdited,
-        mapLastCCToX,
-        mapLastCCToY,
-        clearXCCMapping,
-        clearYCCMapping,
-        copySettings,
-        pasteAllSettings,
-        pasteAllSequences,
-        pasteXSequence,
-        pasteYSequence
-    };
-
-    using StepRow = std::array<std::atomic<float>, QuorvaneAudioProcessor::numSteps>;
+    using StepRow = std::array<std::atomic<float>, PluginProcessor::numSteps>;
 
     void readSteps(const StepRow& row, std::vector<float>& steps)
     {
@@ -40,16 +23,9 @@ namespace
         for (size_t k = 0; k < steps.size() && k < row.size(); ++k)
             row[k].store(steps[k]);
     }
-
-    enum SequenceParameter
-    {
-        divisionsParameter,
-        stepsParameter,
-        directionParameter
-    };
 } // namespace
 
-EffectChainController::EffectChainController(EffectChainView& view, QuorvaneAudioProcessor& p)
+EffectChainController::EffectChainController(EffectChainView& view, PluginProcessor& p)
     : chainView(view), processor(p)
 {
     auto& state = processor.parameters;
@@ -60,6 +36,7 @@ EffectChainController::EffectChainController(EffectChainView& view, QuorvaneAudi
         const auto i = (size_t) n;
         auto& block = *chainView.blocks[i];
         auto& meta = *chainView.metaComponents[i];
+        const auto& ids = processor.slotIDs[i];
 
         // The pad follows its parameters; only a real move repaints it.
         const auto follow = [&block](float& field) {
@@ -73,36 +50,35 @@ EffectChainController::EffectChainController(EffectChainView& view, QuorvaneAudi
             };
         };
         xAttachments.push_back(std::make_unique<juce::ParameterAttachment>(
-            *state.getParameter(processor.xControlIDs[i]), follow(block.x)));
+            *state.getParameter(ids.x), follow(block.x)));
         yAttachments.push_back(std::make_unique<juce::ParameterAttachment>(
-            *state.getParameter(processor.yControlIDs[i]), follow(block.y)));
+            *state.getParameter(ids.y), follow(block.y)));
 
-        effectTypeValues.push_back(state.getRawParameterValue(processor.fxTypeIDs[i]));
-        effectTypeParameters.push_back(state.getParameter(processor.fxTypeIDs[i]));
+        effectTypeValues.push_back(state.getRawParameterValue(ids.type));
+        effectTypeParameters.push_back(state.getParameter(ids.type));
 
-        block.callbacks.addListener(this);
+        block.addListener(blockEvents.emplace_back(std::make_unique<BlockEvents>(*this, n)).get());
 
         readSteps(processor.xSequenceData[i], block.xSteps);
         readSteps(processor.ySequenceData[i], block.ySteps);
 
         auto& toggles = toggleAttachments.emplace_back();
-        const juce::String* toggleIDs[] = { &processor.bypassIDs[i], &processor.xSeqActiveIDs[i],
-                                            &processor.ySeqActiveIDs[i] };
+        const juce::String* toggleIDs[] = { &ids.bypass, &ids.xSequence.active, &ids.ySequence.active };
         for (size_t k = 0; k < 3; ++k)
             toggles.push_back(std::make_unique<ButtonAttachment>(state, *toggleIDs[k], *meta.switches[k]));
 
         for (auto& tab : meta.tabButtons)
             tab->addListener(this);
         for (auto& label : meta.tabLabels)
-            label->setColour(juce::Label::backgroundColourId, (*colourScheme)[QuorvaneColorScheme::controlBody]);
+            label->setColour(juce::Label::backgroundColourId, (*colourScheme)[ColourScheme::controlBody]);
 
         for (int axis = 0; axis < 2; ++axis)
         {
             auto& bindings = axis == 0 ? xBindings : yBindings;
             auto& controls = block.controlsFor(axis);
-            const auto& divisionsID = sequenceIDs(axis, divisionsParameter)[i];
-            const auto& stepsID = sequenceIDs(axis, stepsParameter)[i];
-            const auto& directionID = sequenceIDs(axis, directionParameter)[i];
+            const auto& divisionsID = ids.sequence(axis).divisions;
+            const auto& stepsID = ids.sequence(axis).steps;
+            const auto& directionID = ids.sequence(axis).direction;
 
             bindings.divisionsSliders.push_back(std::make_unique<SliderAttachment>(state, divisionsID, *controls.knobs[0]));
             bindings.stepsSliders.push_back(std::make_unique<SliderAttachment>(state, stepsID, *controls.knobs[1]));
@@ -119,13 +95,13 @@ EffectChainController::EffectChainController(EffectChainView& view, QuorvaneAudi
 
         block.viewMode = processor.viewModes[n];
 
-        xActiveValues.push_back(state.getRawParameterValue(processor.xSeqActiveIDs[i]));
-        yActiveValues.push_back(state.getRawParameterValue(processor.ySeqActiveIDs[i]));
-        xStepCountValues.push_back(state.getRawParameterValue(processor.xSeqStepsIDs[i]));
-        yStepCountValues.push_back(state.getRawParameterValue(processor.ySeqStepsIDs[i]));
+        xActiveValues.push_back(state.getRawParameterValue(ids.xSequence.active));
+        yActiveValues.push_back(state.getRawParameterValue(ids.ySequence.active));
+        xStepCountValues.push_back(state.getRawParameterValue(ids.xSequence.steps));
+        yStepCountValues.push_back(state.getRawParameterValue(ids.ySequence.steps));
     }
 
-    effectTypeRange = state.getParameterRange(processor.fxTypeIDs[0]);
+    effectTypeRange = state.getParameterRange(processor.slotIDs[0].type);
 
     for (auto& attachment : xAttachments)
         attachment->sendInitialUpdate();
@@ -138,7 +114,7 @@ EffectChainController::~EffectChainController()
     for (int n = 0; n < numBlocks; ++n)
     {
         auto& block = *chainView.blocks[(size_t) n];
-        block.callbacks.removeListener(this);
+        block.removeListener(blockEvents[(size_t) n].get());
         block.xSequencerControls.randomButton.removeListener(this);
         block.ySequencerControls.randomButton.removeListener(this);
         for (auto& tab : chainView.metaComponents[(size_t) n]->tabButtons)
@@ -154,15 +130,6 @@ juce::AudioProcessorParameter& EffectChainController::parameter(const juce::Stri
     return *p;
 }
 
-const std::vector<juce::String>& EffectChainController::sequenceIDs(int axis, int which) const
-{
-    const std::vector<juce::String>* ids[2][3] = {
-        { &processor.xSeqDivisionsIDs, &processor.xSeqStepsIDs, &processor.xSeqDirectionIDs },
-        { &processor.ySeqDivisionsIDs, &processor.ySeqStepsIDs, &processor.ySeqDirectionIDs },
-    };
-    return *ids[axis][which];
-}
-
 void EffectChainController::setAsGesture(juce::AudioProcessorParameter& p, float normalisedValue)
 {
     setParameterAsGesture(p, normalisedValue);
@@ -174,67 +141,69 @@ void EffectChainController::setAsGesture(const juce::String& parameterID, float 
 }
 
 //==============================================================================
-void EffectChainController::changeListenerCallback(juce::ChangeBroadcaster* broadcaster)
+// The press and the release carry a position too: without it a click would move the cursor
+// but not the parameter, and a release away from the last drag would leave the two apart.
+void EffectChainController::BlockEvents::padPressed()
 {
-    for (int n = 0; n < numBlocks; ++n)
-    {
-        const auto all = chainView.blocks[(size_t) n]->callbacks.all();
-        for (int message = 0; message < (int) all.size(); ++message)
-        {
-            if (all[(size_t) message] == broadcaster)
-            {
-                handleBlockMessage(n, message);
-                return;
-            }
-        }
-    }
+    const auto i = (size_t) slot;
+    auto& x = *controller.xAttachments[i];
+    auto& y = *controller.yAttachments[i];
+    x.beginGesture();
+    y.beginGesture();
+    padDragged();
 }
 
-void EffectChainController::handleBlockMessage(int n, int message)
+void EffectChainController::BlockEvents::padDragged()
 {
-    const auto i = (size_t) n;
-    auto& block = *chainView.blocks[i];
-    auto& x = *xAttachments[i];
-    auto& y = *yAttachments[i];
-
-    switch (message)
-    {
-        // The press and the release carry a position too: without it a click would move the
-        // cursor but not the parameter, and a release away from the last drag would leave
-        // the two apart.
-        case xyMouseDown:
-            x.beginGesture();
-            y.beginGesture();
-            x.setValueAsPartOfGesture(block.x);
-            y.setValueAsPartOfGesture(block.y);
-            break;
-        case xyMouseDrag:
-            x.setValueAsPartOfGesture(block.x);
-            y.setValueAsPartOfGesture(block.y);
-            break;
-        case xyMouseUp:
-            x.setValueAsPartOfGesture(block.x);
-            y.setValueAsPartOfGesture(block.y);
-            x.endGesture();
-            y.endGesture();
-            break;
-        case blockItemDropped: dropOnBlock(n); break;
-        case xSequenceEdited: xStepsDirty[i] = true; break;
-        case ySequenceEdited: yStepsDirty[i] = true; break;
-        case mapLastCCToX: processor.ccMapper.mapLastCCToParameter(processor.xControlIDs[i]); break;
-        case mapLastCCToY: processor.ccMapper.mapLastCCToParameter(processor.yControlIDs[i]); break;
-        case clearXCCMapping: processor.ccMapper.clearCCMapping(processor.xControlIDs[i]); break;
-        case clearYCCMapping: processor.ccMapper.clearCCMapping(processor.yControlIDs[i]); break;
-        case copySettings: copyBlockData(n, processor.blockCopyBuffer); break;
-        case pasteAllSettings: pasteBlockData(n, processor.blockCopyBuffer); break;
-        case pasteAllSequences: pasteSequences(n, processor.blockCopyBuffer); break;
-        case pasteXSequence: pasteSequence(n, 0, processor.blockCopyBuffer); break;
-        case pasteYSequence: pasteSequence(n, 1, processor.blockCopyBuffer); break;
-        default: break;
-    }
+    const auto i = (size_t) slot;
+    const auto& block = *controller.chainView.blocks[i];
+    controller.xAttachments[i]->setValueAsPartOfGesture(block.x);
+    controller.yAttachments[i]->setValueAsPartOfGesture(block.y);
 }
 
-void EffectChainController::pasteSequence(int n, int axis, const quorvane::BlockCopyBuffer& buffer)
+void EffectChainController::BlockEvents::padReleased()
+{
+    padDragged();
+    controller.xAttachments[(size_t) slot]->endGesture();
+    controller.yAttachments[(size_t) slot]->endGesture();
+}
+
+void EffectChainController::BlockEvents::sequenceEdited(int axis)
+{
+    (axis == 0 ? controller.xStepsDirty : controller.yStepsDirty)[(size_t) slot] = true;
+}
+
+void EffectChainController::BlockEvents::mapLastCC(int axis)
+{
+    controller.processor.ccMapper.mapLastCCToParameter(controller.processor.slotIDs[(size_t) slot].pad(axis));
+}
+
+void EffectChainController::BlockEvents::clearCCMapping(int axis)
+{
+    controller.processor.ccMapper.clearCCMapping(controller.processor.slotIDs[(size_t) slot].pad(axis));
+}
+
+void EffectChainController::BlockEvents::copySettings()
+{
+    controller.copyBlockData(slot, controller.processor.blockCopyBuffer);
+}
+
+void EffectChainController::BlockEvents::pasteAllSettings()
+{
+    controller.pasteBlockData(slot, controller.processor.blockCopyBuffer);
+}
+
+void EffectChainController::BlockEvents::pasteAllSequences()
+{
+    controller.pasteSequences(slot, controller.processor.blockCopyBuffer);
+}
+
+void EffectChainController::BlockEvents::pasteSequence(int axis)
+{
+    controller.pasteSequence(slot, axis, controller.processor.blockCopyBuffer);
+}
+
+void EffectChainController::pasteSequence(int n, int axis, const BlockCopyBuffer& buffer)
 {
     const auto& source = axis == 0 ? buffer.x : buffer.y;
     setActiveSwitch(n, axis, source.active);
@@ -242,7 +211,7 @@ void EffectChainController::pasteSequence(int n, int axis, const quorvane::Block
     pasteStepValues(n, axis, source);
 }
 
-void EffectChainController::pasteSequences(int n, const quorvane::BlockCopyBuffer& buffer)
+void EffectChainController::pasteSequences(int n, const BlockCopyBuffer& buffer)
 {
     setActiveSwitch(n, 0, buffer.x.active);
     setActiveSwitch(n, 1, buffer.y.active);
@@ -259,15 +228,15 @@ void EffectChainController::setActiveSwitch(int n, int axis, bool on)
     chainView.metaComponents[(size_t) n]->switches[(size_t) which]->setToggleState(on, juce::sendNotification);
 }
 
-void EffectChainController::pasteSequenceParameters(int n, int axis, const quorvane::BlockCopyBuffer::Axis& source)
+void EffectChainController::pasteSequenceParameters(int n, int axis, const BlockCopyBuffer::Axis& source)
 {
     const auto i = (size_t) n;
-    setAsGesture(sequenceIDs(axis, divisionsParameter)[i], source.divisions);
-    setAsGesture(sequenceIDs(axis, stepsParameter)[i], source.steps);
-    setAsGesture(sequenceIDs(axis, directionParameter)[i], source.direction);
+    setAsGesture(processor.slotIDs[i].sequence(axis).divisions, source.divisions);
+    setAsGesture(processor.slotIDs[i].sequence(axis).steps, source.steps);
+    setAsGesture(processor.slotIDs[i].sequence(axis).direction, source.direction);
 }
 
-void EffectChainController::pasteStepValues(int n, int axis, const quorvane::BlockCopyBuffer::Axis& source)
+void EffectChainController::pasteStepValues(int n, int axis, const BlockCopyBuffer::Axis& source)
 {
     // A buffer that holds fewer steps (a fresh one holds none) leaves the others as they are.
     auto& steps = chainView.blocks[(size_t) n]->stepsFor(axis);
@@ -308,12 +277,12 @@ void EffectChainController::moveBlock(int source, int destination)
         return;
 
     // Remove and insert: the blocks in between shift one slot towards the source.
-    quorvane::BlockCopyBuffer moved;
+    BlockCopyBuffer moved;
     copyBlockData(source, moved);
     const int direction = source < destination ? 1 : -1;
     for (int k = source; k != destination; k += direction)
     {
-        quorvane::BlockCopyBuffer next;
+        BlockCopyBuffer next;
         copyBlockData(k + direction, next);
         pasteBlockData(k, next);
     }
@@ -323,7 +292,7 @@ void EffectChainController::moveBlock(int source, int destination)
         processor.viewModes[n] = chainView.blocks[(size_t) n]->viewMode;
 }
 
-void EffectChainController::copyBlockData(int n, quorvane::BlockCopyBuffer& buffer)
+void EffectChainController::copyBlockData(int n, BlockCopyBuffer& buffer)
 {
     const auto i = (size_t) n;
     const auto& block = *chainView.blocks[i];
@@ -335,9 +304,9 @@ void EffectChainController::copyBlockData(int n, quorvane::BlockCopyBuffer& buff
     {
         auto& target = axis == 0 ? buffer.x : buffer.y;
         target.padValue = axis == 0 ? block.x : block.y;
-        target.divisions = parameter(sequenceIDs(axis, divisionsParameter)[i]).getValue();
-        target.steps = parameter(sequenceIDs(axis, stepsParameter)[i]).getValue();
-        target.direction = parameter(sequenceIDs(axis, directionParameter)[i]).getValue();
+        target.divisions = parameter(processor.slotIDs[i].sequence(axis).divisions).getValue();
+        target.steps = parameter(processor.slotIDs[i].sequence(axis).steps).getValue();
+        target.direction = parameter(processor.slotIDs[i].sequence(axis).direction).getValue();
         target.active = meta.switches[(size_t) (axis == 0 ? EffectBlockMetaComponent::xActiveSwitch
                                                           : EffectBlockMetaComponent::yActiveSwitch)]
                             ->getToggleState();
@@ -346,7 +315,7 @@ void EffectChainController::copyBlockData(int n, quorvane::BlockCopyBuffer& buff
     buffer.viewMode = block.viewMode;
 }
 
-void EffectChainController::pasteBlockData(int n, const quorvane::BlockCopyBuffer& buffer)
+void EffectChainController::pasteBlockData(int n, const BlockCopyBuffer& buffer)
 {
     const auto i = (size_t) n;
     auto& meta = *chainView.metaComponents[i];
@@ -400,27 +369,27 @@ void EffectChainController::colourSequencerControls(EffectBlockComponent::Sequen
     const auto& scheme = *colourScheme;
     for (auto& label : controls.valueLabels)
     {
-        label->setColour(juce::Label::backgroundColourId, scheme[QuorvaneColorScheme::valueBackground]);
+        label->setColour(juce::Label::backgroundColourId, scheme[ColourScheme::valueBackground]);
         label->setColour(juce::Label::textColourId, juce::Colours::white);
     }
     for (auto& label : controls.nameLabels)
     {
-        label->setColour(juce::Label::backgroundColourId, scheme[QuorvaneColorScheme::controlNameBackground]);
-        label->setColour(juce::Label::textColourId, scheme[QuorvaneColorScheme::controlNameText]);
+        label->setColour(juce::Label::backgroundColourId, scheme[ColourScheme::controlNameBackground]);
+        label->setColour(juce::Label::textColourId, scheme[ColourScheme::controlNameText]);
     }
     for (auto& knob : controls.knobs)
         knob->setColour(juce::Slider::rotarySliderFillColourId, effectColour);
 
     auto& direction = controls.directionButton;
-    direction.setColour(juce::TextButton::buttonColourId, scheme[QuorvaneColorScheme::controlBody]);
-    direction.setColour(juce::TextButton::buttonOnColourId, scheme[QuorvaneColorScheme::controlBody]);
+    direction.setColour(juce::TextButton::buttonColourId, scheme[ColourScheme::controlBody]);
+    direction.setColour(juce::TextButton::buttonOnColourId, scheme[ColourScheme::controlBody]);
     direction.setColour(juce::TextButton::textColourOffId, effectColour);
     direction.setColour(juce::TextButton::textColourOnId, effectColour);
 
     auto& randomise = controls.randomButton;
-    randomise.setColour(juce::TextButton::buttonColourId, scheme[QuorvaneColorScheme::controlBody]);
-    randomise.setColour(juce::TextButton::buttonOnColourId, scheme[QuorvaneColorScheme::controlBody]);
-    randomise.setColour(juce::TextButton::textColourOffId, scheme[QuorvaneColorScheme::text]);
+    randomise.setColour(juce::TextButton::buttonColourId, scheme[ColourScheme::controlBody]);
+    randomise.setColour(juce::TextButton::buttonOnColourId, scheme[ColourScheme::controlBody]);
+    randomise.setColour(juce::TextButton::textColourOffId, scheme[ColourScheme::text]);
     randomise.setColour(juce::TextButton::textColourOnId, effectColour);
 }
 
@@ -531,7 +500,7 @@ void EffectChainController::syncSequencers(int n)
     {
         const int axis = mode == EffectBlockComponent::xSequenceView ? 0 : 1;
         auto& button = block.controlsFor(axis).directionButton;
-        auto& direction = parameter(sequenceIDs(axis, directionParameter)[i]);
+        auto& direction = parameter(processor.slotIDs[i].sequence(axis).direction);
         const auto text = direction.getText(direction.getValue(), 512);
         if (button.getButtonText() != text)
         {
@@ -567,3 +536,5 @@ void EffectChainController::exchangeSteps(int n, bool stepsChanged)
         yStepsDirty[i] = false;
     }
 }
+
+} // namespace Quorvane

@@ -4,7 +4,7 @@
 #include "editor/controllers/ValueDisplayBinding.h"
 #include "editor/views/EffectChainView.h"
 #include "editor/views/EffectsUIData.h"
-#include "gui/QuorvaneColorScheme.h"
+#include "gui/Colours.h"
 #include "processor/PluginProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -12,21 +12,22 @@
 #include <memory>
 #include <vector>
 
+namespace Quorvane
+{
+
 /** Stands between the chain view and the processor: turns pad gestures, step edits, drops,
     block menu commands and strip buttons into parameter changes, and refreshes the views
     from the processor every editor tick. */
-class EffectChainController : public juce::ChangeListener,
-                              public juce::Button::Listener
+class EffectChainController : public juce::Button::Listener
 {
 public:
-    EffectChainController(EffectChainView& view, QuorvaneAudioProcessor& processor);
+    EffectChainController(EffectChainView& view, PluginProcessor& processor);
     ~EffectChainController() override;
 
-    void changeListenerCallback(juce::ChangeBroadcaster*) override;
     void buttonClicked(juce::Button*) override;
 
-    void copyBlockData(int block, quorvane::BlockCopyBuffer& buffer);
-    void pasteBlockData(int block, const quorvane::BlockCopyBuffer& buffer);
+    void copyBlockData(int block, BlockCopyBuffer& buffer);
+    void pasteBlockData(int block, const BlockCopyBuffer& buffer);
 
     /** Gives every step of one axis (0 X, 1 Y) of a block a new random value; the processor
         gets them at the next update. */
@@ -46,18 +47,37 @@ private:
         std::vector<std::unique_ptr<CyclingButtonParameterBinder>> directionButtons;
     };
 
-    void handleBlockMessage(int block, int message);
+    /** One slot's block events, turned into that slot's changes. */
+    struct BlockEvents : EffectBlockComponent::Listener
+    {
+        BlockEvents(EffectChainController& c, int s) : controller(c), slot(s) {}
+
+        void padPressed() override;
+        void padDragged() override;
+        void padReleased() override;
+        void itemDropped() override { controller.dropOnBlock(slot); }
+        void sequenceEdited(int axis) override;
+        void mapLastCC(int axis) override;
+        void clearCCMapping(int axis) override;
+        void copySettings() override;
+        void pasteAllSettings() override;
+        void pasteAllSequences() override;
+        void pasteSequence(int axis) override;
+
+        EffectChainController& controller;
+        const int slot;
+    };
+
     void dropOnBlock(int block);
     void moveBlock(int source, int destination);
-    void pasteSequence(int block, int axis, const quorvane::BlockCopyBuffer& buffer);
-    void pasteSequences(int block, const quorvane::BlockCopyBuffer& buffer);
+    void pasteSequence(int block, int axis, const BlockCopyBuffer& buffer);
+    void pasteSequences(int block, const BlockCopyBuffer& buffer);
     void setActiveSwitch(int block, int axis, bool on);
-    void pasteSequenceParameters(int block, int axis, const quorvane::BlockCopyBuffer::Axis& source);
-    void pasteStepValues(int block, int axis, const quorvane::BlockCopyBuffer::Axis& source);
+    void pasteSequenceParameters(int block, int axis, const BlockCopyBuffer::Axis& source);
+    void pasteStepValues(int block, int axis, const BlockCopyBuffer::Axis& source);
     void setAsGesture(const juce::String& parameterID, float normalisedValue);
     void setAsGesture(juce::AudioProcessorParameter& parameter, float normalisedValue);
     juce::AudioProcessorParameter& parameter(const juce::String& id);
-    const std::vector<juce::String>& sequenceIDs(int axis, int which) const;
     void colourSequencerControls(EffectBlockComponent::SequencerControls&, juce::Colour effectColour);
 
     // The steps of one tick, per slot. Each changes and repaints only what differs from what
@@ -75,7 +95,7 @@ private:
     };
 
     EffectChainView& chainView;
-    QuorvaneAudioProcessor& processor;
+    PluginProcessor& processor;
     std::vector<std::unique_ptr<juce::ParameterAttachment>> xAttachments;
     std::vector<std::unique_ptr<juce::ParameterAttachment>> yAttachments;
     std::vector<std::atomic<float>*> effectTypeValues;
@@ -89,10 +109,13 @@ private:
     AxisBindings yBindings;
     juce::Random random;
 
-    juce::SharedResourcePointer<QuorvaneColorScheme> colourScheme;
+    juce::SharedResourcePointer<ColourScheme> colourScheme;
     std::vector<std::atomic<float>*> xActiveValues, yActiveValues;
     std::vector<std::atomic<float>*> xStepCountValues, yStepCountValues;
     std::vector<ShownSlot> shownSlots = std::vector<ShownSlot>(EffectChainView::numBlocks);
+    std::vector<std::unique_ptr<BlockEvents>> blockEvents;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(EffectChainController)
 };
+
+} // namespace Quorvane

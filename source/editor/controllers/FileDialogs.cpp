@@ -1,5 +1,8 @@
 #include "editor/controllers/FileDialogs.h"
 
+namespace Quorvane
+{
+
 void DesktopFileDialogs::chooseFileToOpen(const juce::String& title, const juce::File& startFolder,
                                           const juce::String& pattern, FileCallback callback)
 {
@@ -28,3 +31,5 @@ void DesktopFileDialogs::revealToUser(const juce::File& file)
 {
     file.revealToUser();
 }
+
+} // namespace Quorvane

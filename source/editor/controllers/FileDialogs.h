@@ -5,6 +5,9 @@
 #include <functional>
 #include <memory>
 
+namespace Quorvane
+{
+
 /** The desktop dialogs the configuration menu opens: choosing a file and showing one in the
     file manager. An interface so that tests can stand in for the user. Choosers never block:
     they return at once and call back later on the message thread. */
@@ -41,3 +44,5 @@ private:
     // The open chooser; replacing or destroying it closes its dialog without a callback.
     std::unique_ptr<juce::FileChooser> chooser;
 };
+
+} // namespace Quorvane

@@ -2,13 +2,18 @@
 
 #include "processor/PluginProcessor.h"
 
+namespace Quorvane
+{
+
 GlobalParametersController::GlobalParametersController(juce::AudioProcessorValueTreeState& parameters,
                                                        GlobalView& view)
-    : dryWetAttachment(std::make_unique<Attachment>(parameters, QuorvaneAudioProcessor::globalDryWetParamID,
+    : dryWetAttachment(std::make_unique<Attachment>(parameters, PluginProcessor::globalDryWetParamID,
                                                     view.dryWetKnob.slider)),
-      inputAttachment(std::make_unique<Attachment>(parameters, QuorvaneAudioProcessor::globalAmpInParamID,
+      inputAttachment(std::make_unique<Attachment>(parameters, PluginProcessor::globalAmpInParamID,
                                                    view.inputKnob.slider)),
-      outputAttachment(std::make_unique<Attachment>(parameters, QuorvaneAudioProcessor::globalAmpOutParamID,
+      outputAttachment(std::make_unique<Attachment>(parameters, PluginProcessor::globalAmpOutParamID,
                                                     view.outputKnob.slider))
 {
 }
+
+} // namespace Quorvane

@@ -6,6 +6,9 @@
 
 #include <memory>
 
+namespace Quorvane
+{
+
 /** Attaches the three master knobs to the global parameters. */
 class GlobalParametersController
 {
@@ -19,3 +22,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(GlobalParametersController)
 };
+
+} // namespace Quorvane

@@ -2,7 +2,12 @@
 
 #include "processor/PluginProcessor.h"
 
-void MidiProgramChangeController::update(QuorvaneAudioProcessor& processor)
+namespace Quorvane
+{
+
+void MidiProgramChangeController::update(PluginProcessor& processor)
 {
     processor.applyPendingProgramChange(true);
 }
+
+} // namespace Quorvane

@@ -1,6 +1,9 @@
 #include "editor/controllers/PresetsController.h"
 
-PresetsController::PresetsController(QuorvaneAudioProcessor& p, FooterView& footerView)
+namespace Quorvane
+{
+
+PresetsController::PresetsController(PluginProcessor& p, FooterView& footerView)
     : processor(p), footer(footerView)
 {
     footer.previousButton->addListener(this);
@@ -17,7 +20,7 @@ PresetsController::~PresetsController()
 
 void PresetsController::refreshPresetsList()
 {
-    presets = quorvane::PresetsManager::getPresetList();
+    presets = PresetsManager::getPresetList();
 }
 
 juce::StringArray PresetsController::getPresetNames() const
@@ -30,7 +33,7 @@ juce::StringArray PresetsController::getPresetNames() const
 
 juce::File PresetsController::presetNameToFile(const juce::String& name) const
 {
-    return quorvane::PresetsManager::presetNameToFile(name);
+    return PresetsManager::presetNameToFile(name);
 }
 
 void PresetsController::loadPreset(const juce::File& file)
@@ -67,7 +70,7 @@ juce::PopupMenu PresetsController::createPresetMenu() const
     const int current = currentIndex();
     const auto addItem = [&](juce::PopupMenu& menu, int i) {
         if (i == current)
-            menu.addColouredItem(i + 1, presets[(size_t) i].name, (*colourScheme)[QuorvaneColorScheme::presetItem]);
+            menu.addColouredItem(i + 1, presets[(size_t) i].name, (*colourScheme)[ColourScheme::presetItem]);
         else
             menu.addItem(i + 1, presets[(size_t) i].name);
     };
@@ -139,3 +142,5 @@ void PresetsController::buttonClicked(juce::Button* button)
                                weakThis->presetMenuItemChosen(result);
                        });
 }
+
+} // namespace Quorvane

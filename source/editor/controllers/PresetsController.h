@@ -1,12 +1,15 @@
 #pragma once
 
 #include "editor/views/FooterView.h"
-#include "gui/QuorvaneColorScheme.h"
+#include "gui/Colours.h"
 #include "processor/PluginProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <vector>
+
+namespace Quorvane
+{
 
 /** The footer's preset strip: the name button opens the list of presets, previous and next
     step through it with wrap-around. The list is read from disk on every use: the presets at
@@ -15,14 +18,14 @@
 class PresetsController : public juce::Button::Listener
 {
 public:
-    PresetsController(QuorvaneAudioProcessor& processor, FooterView& footer);
+    PresetsController(PluginProcessor& processor, FooterView& footer);
     ~PresetsController() override;
 
     void buttonClicked(juce::Button*) override;
 
     void refreshPresetsList();
     /** The list in walk order. */
-    const std::vector<quorvane::PresetsManager::Entry>& getPresetList() const { return presets; }
+    const std::vector<PresetsManager::Entry>& getPresetList() const { return presets; }
     /** The list's presets as "Name" (top level) or "Category/Name", in walk order. */
     juce::StringArray getPresetNames() const;
     /** The file of a top-level preset. */
@@ -42,11 +45,13 @@ private:
         still matches, else the first entry of that name; -1 if none. */
     int currentIndex() const;
 
-    QuorvaneAudioProcessor& processor;
+    PluginProcessor& processor;
     FooterView& footer;
-    juce::SharedResourcePointer<QuorvaneColorScheme> colourScheme;
-    std::vector<quorvane::PresetsManager::Entry> presets;
+    juce::SharedResourcePointer<ColourScheme> colourScheme;
+    std::vector<PresetsManager::Entry> presets;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(PresetsController)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PresetsController)
 };
+
+} // namespace Quorvane

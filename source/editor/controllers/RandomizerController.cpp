@@ -2,33 +2,36 @@
 
 #include "persistence/ParameterGesture.h"
 
-RandomizerController::RandomizerController(QuorvaneAudioProcessor& processor, EffectChainController& chain,
+namespace Quorvane
+{
+
+RandomizerController::RandomizerController(PluginProcessor& processor, EffectChainController& chain,
                                            RandomizerView& randomizerView)
     : chainController(chain),
       view(randomizerView),
       parameterLists(3),
-      locks((size_t) QuorvaneAudioProcessor::numBlocks, false),
+      locks((size_t) PluginProcessor::numBlocks, false),
       ccMapper(&processor.ccMapper)
 {
     random.setSeedRandomly();
     auto& state = processor.parameters;
 
-    for (int n = 0; n < QuorvaneAudioProcessor::numBlocks; ++n)
+    for (int n = 0; n < PluginProcessor::numBlocks; ++n)
     {
         const auto i = (size_t) n;
-        const auto add = [&](ParameterList list, const std::vector<juce::String>& ids) {
-            parameterLists[(size_t) list].push_back({ state.getParameter(ids[i]), n });
+        const auto& ids = processor.slotIDs[i];
+        const auto add = [&](ParameterList list, const juce::String& id) {
+            parameterLists[(size_t) list].push_back({ state.getParameter(id), n });
         };
 
-        add(padParameters, processor.xControlIDs);
-        add(padParameters, processor.yControlIDs);
-        add(effectParameters, processor.fxTypeIDs);
-        for (const auto* ids : { &processor.xSeqDivisionsIDs, &processor.xSeqStepsIDs, &processor.xSeqDirectionIDs,
-                                 &processor.xSeqActiveIDs, &processor.ySeqDivisionsIDs, &processor.ySeqStepsIDs,
-                                 &processor.ySeqDirectionIDs, &processor.ySeqActiveIDs })
-            add(sequenceParameters, *ids);
+        add(padParameters, ids.x);
+        add(padParameters, ids.y);
+        add(effectParameters, ids.type);
+        for (const auto* sequence : { &ids.xSequence, &ids.ySequence })
+            for (const auto* id : { &sequence->divisions, &sequence->steps, &sequence->direction, &sequence->active })
+                add(sequenceParameters, *id);
 
-        effectTypeValues.push_back(state.getRawParameterValue(processor.fxTypeIDs[i]));
+        effectTypeValues.push_back(state.getRawParameterValue(ids.type));
         view.lockButtons[i]->addListener(this);
     }
 
@@ -66,7 +69,7 @@ void RandomizerController::randomize(ParameterList which)
 void RandomizerController::randomizeSequences()
 {
     randomize(sequenceParameters);
-    for (int n = 0; n < QuorvaneAudioProcessor::numBlocks; ++n)
+    for (int n = 0; n < PluginProcessor::numBlocks; ++n)
     {
         if (locks[(size_t) n])
             continue;
@@ -112,9 +115,11 @@ void RandomizerController::update()
     {
         const auto colour = effectsUIData->colourOf(juce::roundToInt(effectTypeValues[i]->load()));
         auto& button = *view.lockButtons[i];
-        button.setColour(juce::TextButton::buttonColourId, scheme[QuorvaneColorScheme::randomizerBody]);
+        button.setColour(juce::TextButton::buttonColourId, scheme[ColourScheme::randomizerBody]);
         button.setColour(juce::TextButton::buttonOnColourId, colour);
         button.setColour(juce::TextButton::textColourOffId, colour);
         button.setColour(juce::TextButton::textColourOnId, juce::Colours::black);
     }
 }
+
+} // namespace Quorvane

@@ -3,12 +3,15 @@
 #include "editor/controllers/EffectChainController.h"
 #include "editor/views/EffectsUIData.h"
 #include "editor/views/RandomizerView.h"
-#include "gui/QuorvaneColorScheme.h"
+#include "gui/Colours.h"
 #include "processor/PluginProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <vector>
+
+namespace Quorvane
+{
 
 /** Gives the blocks' parameters and sequence steps new random values: "XY" the pads, "FX" the
     effect types, "SEQ" the sequencer settings and steps, "ALL" everything, which MIDI
@@ -29,7 +32,7 @@ public:
         sequenceParameters
     };
 
-    RandomizerController(QuorvaneAudioProcessor& processor, EffectChainController& chainController,
+    RandomizerController(PluginProcessor& processor, EffectChainController& chainController,
                          RandomizerView& view);
     ~RandomizerController() override;
 
@@ -51,7 +54,7 @@ private:
     void randomizeAll();
 
     juce::SharedResourcePointer<EffectsUIData> effectsUIData;
-    juce::SharedResourcePointer<QuorvaneColorScheme> colourScheme;
+    juce::SharedResourcePointer<ColourScheme> colourScheme;
     EffectChainController& chainController;
     RandomizerView& view;
     std::vector<std::vector<RandomizedParameter>> parameterLists;
@@ -62,3 +65,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(RandomizerController)
 };
+
+} // namespace Quorvane

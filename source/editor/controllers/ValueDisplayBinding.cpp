@@ -1,5 +1,8 @@
 #include "editor/controllers/ValueDisplayBinding.h"
 
+namespace Quorvane
+{
+
 ValueDisplayBinding::ValueDisplayBinding(juce::AudioProcessorValueTreeState& s, const juce::String& id,
                                          juce::Label& l)
     : state(s), parameterID(id), label(l)
@@ -31,3 +34,5 @@ void ValueDisplayBinding::refresh()
         currentText = parameter->getText(parameter->getValue(), 512);
     label.setText(currentText, juce::sendNotificationSync);
 }
+
+} // namespace Quorvane

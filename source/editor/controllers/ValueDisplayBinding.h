@@ -3,6 +3,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace Quorvane
+{
+
 /** Shows a parameter's value text in a label and keeps it current. Changes made on the
     message thread show at once; changes from other threads (host automation) a moment later. */
 class ValueDisplayBinding : public juce::AudioProcessorValueTreeState::Listener, public juce::AsyncUpdater
@@ -27,3 +30,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ValueDisplayBinding)
 };
+
+} // namespace Quorvane

@@ -1,5 +1,10 @@
 #include "editor/views/EffectBlockComponent.h"
 
+#include <utility>
+
+namespace Quorvane
+{
+
 const juce::String EffectBlockComponent::slotDragDescription { "fx_slot" };
 
 //==============================================================================
@@ -15,24 +20,12 @@ void EffectBlockComponent::SequencerControls::setVisible(bool shouldBeVisible)
     randomButton.setVisible(shouldBeVisible);
 }
 
-std::array<juce::ChangeBroadcaster*, EffectBlockComponent::Callbacks::numBroadcasters>
-EffectBlockComponent::Callbacks::all()
+void EffectBlockComponent::PendingCommands::handleAsyncUpdate()
 {
-    return { &xyMouseDown,     &xyMouseDrag,     &xyMouseUp,         &blockItemDropped, &xSequenceEdited,
-             &ySequenceEdited, &mapLastCCToX,    &mapLastCCToY,      &clearXCCMapping,  &clearYCCMapping,
-             &copySettings,    &pasteAllSettings, &pasteAllSequences, &pasteXSequence,   &pasteYSequence };
-}
-
-void EffectBlockComponent::Callbacks::addListener(juce::ChangeListener* listener)
-{
-    for (auto* broadcaster : all())
-        broadcaster->addChangeListener(listener);
-}
-
-void EffectBlockComponent::Callbacks::removeListener(juce::ChangeListener* listener)
-{
-    for (auto* broadcaster : all())
-        broadcaster->removeChangeListener(listener);
+    // A listener may pick another command; it waits for the next delivery.
+    const auto picked = std::exchange(queue, {});
+    for (auto* command : picked)
+        block.listeners.call(command);
 }
 
 //==============================================================================
@@ -118,9 +111,9 @@ void EffectBlockComponent::resized()
 void EffectBlockComponent::paint(juce::Graphics& g)
 {
     const auto& scheme = *colourScheme;
-    g.setColour(dragOver ? dragColour : tosk::gui::VSColourPalette::darkGrey);
+    g.setColour(dragOver ? dragColour : Palette::darkGrey);
     g.fillRect(padBounds);
-    g.setColour(scheme[QuorvaneColorScheme::padBackground]);
+    g.setColour(scheme[ColourScheme::padBackground]);
     g.fillRect(padBounds.reduced((int) innerMargin));
 
     if (viewMode == xSequenceView)
@@ -169,11 +162,11 @@ void EffectBlockComponent::paintSequence(juce::Graphics& g, bool active, const s
                                          int stepCount, int currentStep)
 {
     const auto& scheme = *colourScheme;
-    const auto base = active ? blockColour : scheme[QuorvaneColorScheme::idleStep];
+    const auto base = active ? blockColour : scheme[ColourScheme::idleStep];
     const auto dimBase = base.withMultipliedBrightness(0.5f);
-    const auto grey = scheme[QuorvaneColorScheme::idleStep];
+    const auto grey = scheme[ColourScheme::idleStep];
     const auto dimGrey = grey.withMultipliedBrightness(0.5f);
-    const auto track = scheme[QuorvaneColorScheme::stepTrack];
+    const auto track = scheme[ColourScheme::stepTrack];
     const auto dimTrack = track.withAlpha((juce::uint8) juce::jmin(255, juce::roundToInt(track.getAlpha() * 0.5f)));
 
     for (int i = 0; i < numSteps && i < (int) steps.size(); ++i)
@@ -195,12 +188,12 @@ void EffectBlockComponent::paintSequence(juce::Graphics& g, bool active, const s
         // The played step lights up from its bar's top to the bottom of its track.
         if (active && i == currentStep)
         {
-            g.setColour(scheme[QuorvaneColorScheme::playedStep]);
+            g.setColour(scheme[ColourScheme::playedStep]);
             g.fillRect(r.getX(), barTop, r.getWidth(), juce::jmax(0, r.getBottom() + 2 - barTop));
         }
     }
 
-    g.setColour(scheme[QuorvaneColorScheme::valueBackground]);
+    g.setColour(scheme[ColourScheme::valueBackground]);
     g.fillRect(leftControlsArea);
     g.fillRect(rightControlsArea);
 }
@@ -240,7 +233,8 @@ void EffectBlockComponent::editStep(int step, int mouseY)
 
 void EffectBlockComponent::sendSequenceEdited()
 {
-    (viewMode == xSequenceView ? callbacks.xSequenceEdited : callbacks.ySequenceEdited).sendSynchronousChangeMessage();
+    const int axis = viewMode == xSequenceView ? 0 : 1;
+    listeners.call([axis](Listener& l) { l.sequenceEdited(axis); });
 }
 
 //==============================================================================
@@ -258,7 +252,7 @@ void EffectBlockComponent::mouseDown(const juce::MouseEvent& e)
         if (viewMode == padView)
         {
             setPadPosition(e.getPosition());
-            callbacks.xyMouseDown.sendSynchronousChangeMessage();
+            listeners.call(&Listener::padPressed);
         }
         return;
     }
@@ -275,27 +269,31 @@ void EffectBlockComponent::mouseDown(const juce::MouseEvent& e)
 juce::PopupMenu EffectBlockComponent::createContextMenu()
 {
     // The block may be gone by the time an item is picked.
-    const auto send = [safeThis = SafePointer<EffectBlockComponent>(this)](juce::ChangeBroadcaster Callbacks::*which) {
-        return [safeThis, which] {
+    using Command = void (*)(Listener&);
+    const auto send = [safeThis = SafePointer<EffectBlockComponent>(this)](Command command) {
+        return [safeThis, command] {
             if (safeThis != nullptr)
-                (safeThis->callbacks.*which).sendChangeMessage();
+            {
+                safeThis->commands.queue.push_back(command);
+                safeThis->commands.triggerAsyncUpdate();
+            }
         };
     };
 
     juce::PopupMenu paste;
-    paste.addItem("ALL SETTINGS", send(&Callbacks::pasteAllSettings));
-    paste.addItem("ALL SEQUENCES", send(&Callbacks::pasteAllSequences));
-    paste.addItem("X SEQUENCE", send(&Callbacks::pasteXSequence));
-    paste.addItem("Y SEQUENCE", send(&Callbacks::pasteYSequence));
+    paste.addItem("ALL SETTINGS", send([](Listener& l) { l.pasteAllSettings(); }));
+    paste.addItem("ALL SEQUENCES", send([](Listener& l) { l.pasteAllSequences(); }));
+    paste.addItem("X SEQUENCE", send([](Listener& l) { l.pasteSequence(0); }));
+    paste.addItem("Y SEQUENCE", send([](Listener& l) { l.pasteSequence(1); }));
 
     juce::PopupMenu midi;
-    midi.addItem("MAP LAST MOVED CC TO X", send(&Callbacks::mapLastCCToX));
-    midi.addItem("MAP LAST MOVED CC TO Y", send(&Callbacks::mapLastCCToY));
-    midi.addItem("CLEAR X CC MAPPING", send(&Callbacks::clearXCCMapping));
-    midi.addItem("CLEAR Y CC MAPPING", send(&Callbacks::clearYCCMapping));
+    midi.addItem("MAP LAST MOVED CC TO X", send([](Listener& l) { l.mapLastCC(0); }));
+    midi.addItem("MAP LAST MOVED CC TO Y", send([](Listener& l) { l.mapLastCC(1); }));
+    midi.addItem("CLEAR X CC MAPPING", send([](Listener& l) { l.clearCCMapping(0); }));
+    midi.addItem("CLEAR Y CC MAPPING", send([](Listener& l) { l.clearCCMapping(1); }));
 
     juce::PopupMenu menu;
-    menu.addItem("COPY SETTINGS", send(&Callbacks::copySettings));
+    menu.addItem("COPY SETTINGS", send([](Listener& l) { l.copySettings(); }));
     menu.addSubMenu("PASTE", paste);
     menu.addSubMenu("MIDI", midi);
     return menu;
@@ -332,7 +330,7 @@ void EffectBlockComponent::mouseDrag(const juce::MouseEvent& e)
     if (viewMode == padView && e.mods.isLeftButtonDown())
     {
         setPadPosition(e.getPosition());
-        callbacks.xyMouseDrag.sendSynchronousChangeMessage();
+        listeners.call(&Listener::padDragged);
     }
 }
 
@@ -359,7 +357,7 @@ void EffectBlockComponent::mouseUp(const juce::MouseEvent& e)
     if (viewMode == padView && e.mods.isLeftButtonDown())
     {
         setPadPosition(position);
-        callbacks.xyMouseUp.sendSynchronousChangeMessage();
+        listeners.call(&Listener::padReleased);
     }
 }
 
@@ -400,5 +398,7 @@ void EffectBlockComponent::itemDropped(const SourceDetails& details)
     droppedSource = details.sourceComponent.get();
     dragOver = false;
     repaint();
-    callbacks.blockItemDropped.sendSynchronousChangeMessage();
+    listeners.call(&Listener::itemDropped);
 }
+
+} // namespace Quorvane

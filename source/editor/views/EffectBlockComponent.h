@@ -1,17 +1,20 @@
 #pragma once
 
 #include "editor/views/EffectsUIData.h"
-#include "gui/QuorvaneColorScheme.h"
+#include "gui/Colours.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
 #include <vector>
 
+namespace Quorvane
+{
+
 /** The square view of one effect block: an XY pad and one step editor per axis.
 
-    It never touches parameters. Gestures, drops and menu commands are reported through the
-    broadcasters in `callbacks`; the chain controller reads the fields below after a message
+    It never touches parameters. Gestures, drops and menu commands are reported to its
+    Listener; the chain controller reads the fields below after an event
     and writes the display state (view mode, colour, steps, played step) back on its timer. */
 class EffectBlockComponent : public juce::Component,
                              public juce::DragAndDropTarget
@@ -30,22 +33,32 @@ public:
         void setVisible(bool shouldBeVisible);
     };
 
-    /** Every gesture the block reports. Pointer and drop messages are synchronous, so the
-        listener reacts before the mouse handler returns; menu commands arrive later. */
-    struct Callbacks
+    /** Every event the block reports, one method each. Pointer, step and drop events arrive
+        before the mouse handler returns; menu commands arrive later, through the message
+        queue (see deliverPendingCommands). Axis 0 is X, 1 is Y. */
+    struct Listener
     {
-        juce::ChangeBroadcaster xyMouseDown, xyMouseDrag, xyMouseUp, blockItemDropped, xSequenceEdited,
-            ySequenceEdited, mapLastCCToX, mapLastCCToY, clearXCCMapping, clearYCCMapping, copySettings,
-            pasteAllSettings, pasteAllSequences, pasteXSequence, pasteYSequence;
-
-        static constexpr int numBroadcasters = 15;
-
-        /** The broadcasters in declaration order. */
-        std::array<juce::ChangeBroadcaster*, numBroadcasters> all();
-
-        void addListener(juce::ChangeListener* listener);
-        void removeListener(juce::ChangeListener* listener);
+        virtual ~Listener() = default;
+        virtual void padPressed() = 0;
+        virtual void padDragged() = 0;
+        virtual void padReleased() = 0;
+        /** droppedDescription and droppedSource hold what was dropped. */
+        virtual void itemDropped() = 0;
+        virtual void sequenceEdited(int axis) = 0;
+        virtual void mapLastCC(int axis) = 0;
+        virtual void clearCCMapping(int axis) = 0;
+        virtual void copySettings() = 0;
+        virtual void pasteAllSettings() = 0;
+        virtual void pasteAllSequences() = 0;
+        virtual void pasteSequence(int axis) = 0;
     };
+
+    void addListener(Listener* listener) { listeners.add(listener); }
+    void removeListener(Listener* listener) { listeners.remove(listener); }
+
+    /** Hands the menu commands picked so far to the listeners now rather than from the
+        message queue. */
+    void deliverPendingCommands() { commands.handleUpdateNowIfNeeded(); }
 
     /** What the square shows: the XY pad or the step editor of one axis. Stored as an int
         (view modes are part of the saved state). */
@@ -91,8 +104,6 @@ public:
     bool isSlotDragArmed() const { return slotDragArmed; }
     bool isMenuShown() const { return menuShown; }
 
-    Callbacks callbacks;
-
     // Display state, written by the chain controller, which repaints the block when it changes.
     int viewMode = padView;
     juce::Colour blockColour { juce::Colours::white };
@@ -107,7 +118,7 @@ public:
     int xStepCount = numSteps;
     int yStepCount = numSteps;
 
-    // Gesture results, read by the chain controller after a message.
+    // Gesture results, read by the chain controller after an event.
     float x = 0.0f; // 0 left, 1 right
     float y = 0.0f; // 0 bottom, 1 top
     juce::var droppedDescription;
@@ -123,7 +134,20 @@ private:
     void editStep(int step, int mouseY);
     void sendSequenceEdited();
 
-    juce::SharedResourcePointer<QuorvaneColorScheme> colourScheme;
+    /** Menu commands waiting for the message queue. */
+    struct PendingCommands : juce::AsyncUpdater
+    {
+        explicit PendingCommands(EffectBlockComponent& b) : block(b) {}
+        ~PendingCommands() override { cancelPendingUpdate(); }
+        void handleAsyncUpdate() override;
+        EffectBlockComponent& block;
+        std::vector<void (*)(Listener&)> queue;
+    };
+
+    juce::ListenerList<Listener> listeners;
+    PendingCommands commands { *this };
+
+    juce::SharedResourcePointer<ColourScheme> colourScheme;
     const float cursorRadius = 6.0f;
     const float innerMargin = 2.0f;
     juce::Rectangle<int> padBounds;
@@ -142,3 +166,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(EffectBlockComponent)
 };
+
+} // namespace Quorvane

@@ -1,5 +1,8 @@
 #include "editor/views/EffectChainView.h"
 
+namespace Quorvane
+{
+
 EffectBlockMetaComponent::EffectBlockMetaComponent()
 {
     // A circle of diameter 10 in four cubic segments.
@@ -10,7 +13,7 @@ EffectBlockMetaComponent::EffectBlockMetaComponent()
     switchShape.cubicTo(0.0f, 2.25f, 2.25f, 0.0f, 5.0f, 0.0f);
     switchShape.closeSubPath();
 
-    const auto white = (*colourScheme)[QuorvaneColorScheme::text];
+    const auto white = (*colourScheme)[ColourScheme::text];
     const char* tabTexts[] = { "PAD", "X", "Y" };
     for (int i = 0; i < 3; ++i)
     {
@@ -34,8 +37,8 @@ EffectBlockMetaComponent::EffectBlockMetaComponent()
 
     addAndMakeVisible(nameLabel);
     nameLabel.setFont(juce::Font(14.0f));
-    nameLabel.setColour(juce::Label::backgroundColourId, (*colourScheme)[QuorvaneColorScheme::nameBackground]);
-    nameLabel.setColour(juce::Label::textColourId, (*colourScheme)[QuorvaneColorScheme::nameText]);
+    nameLabel.setColour(juce::Label::backgroundColourId, (*colourScheme)[ColourScheme::nameBackground]);
+    nameLabel.setColour(juce::Label::textColourId, (*colourScheme)[ColourScheme::nameText]);
     nameLabel.setJustificationType(juce::Justification::centred);
 
     updateTabColours();
@@ -45,12 +48,12 @@ EffectBlockMetaComponent::EffectBlockMetaComponent()
 void EffectBlockMetaComponent::updateTabColours()
 {
     for (int i = 0; i < (int) tabLabels.size(); ++i)
-        tabLabels[(size_t) i]->setColour(juce::Label::textColourId, i == viewMode ? blockColour : (*colourScheme)[QuorvaneColorScheme::text]);
+        tabLabels[(size_t) i]->setColour(juce::Label::textColourId, i == viewMode ? blockColour : (*colourScheme)[ColourScheme::text]);
 }
 
 void EffectBlockMetaComponent::updateSwitchColours()
 {
-    const auto white = (*colourScheme)[QuorvaneColorScheme::text];
+    const auto white = (*colourScheme)[ColourScheme::text];
     for (auto& button : switches)
     {
         button->setColours(white, white, blockColour);
@@ -93,13 +96,13 @@ void EffectBlockMetaComponent::paint(juce::Graphics& g)
     const int w = getWidth();
     const int h = getHeight();
     g.fillAll(juce::Colours::black);
-    g.setColour((*colourScheme)[QuorvaneColorScheme::stripBackground]);
+    g.setColour((*colourScheme)[ColourScheme::stripBackground]);
     g.fillRect(2, 2, juce::jmax(w - 4, 0), juce::jmax(h - 4, 0));
 
     for (int i = 0; i < (int) tabLabels.size(); ++i)
     {
         const auto bounds = tabLabels[(size_t) i]->getBounds();
-        g.setColour(i == viewMode ? blockColour : (*colourScheme)[QuorvaneColorScheme::tabUnderline]);
+        g.setColour(i == viewMode ? blockColour : (*colourScheme)[ColourScheme::tabUnderline]);
         g.fillRect(bounds.getX(), bounds.getBottom(), bounds.getWidth(), 2);
     }
 }
@@ -131,3 +134,5 @@ void EffectChainView::resized()
         metaComponents[(size_t) i]->setBounds(i * c, c, c, juce::jmax(h - c, 0));
     }
 }
+
+} // namespace Quorvane

@@ -1,18 +1,21 @@
 #pragma once
 
 #include "editor/views/EffectBlockComponent.h"
-#include "gui/QuorvaneColorScheme.h"
+#include "gui/Colours.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
 #include <vector>
 
+namespace Quorvane
+{
+
 /** The strip under a block: the "PAD", "X" and "Y" tabs, the two sequencer switches and
     the effect's name, which doubles as the block's bypass switch. */
 class EffectBlockMetaComponent : public juce::Component
 {
-    juce::SharedResourcePointer<QuorvaneColorScheme> colourScheme;
+    juce::SharedResourcePointer<ColourScheme> colourScheme;
 
 public:
     enum Switch
@@ -48,7 +51,7 @@ private:
 /** The six blocks of the chain side by side, each with its strip below. */
 class EffectChainView : public juce::Component
 {
-    juce::SharedResourcePointer<QuorvaneColorScheme> colourScheme;
+    juce::SharedResourcePointer<ColourScheme> colourScheme;
 
 public:
     static constexpr int numBlocks = 6;
@@ -63,3 +66,5 @@ public:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(EffectChainView)
 };
+
+} // namespace Quorvane

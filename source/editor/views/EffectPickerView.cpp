@@ -1,5 +1,10 @@
 #include "editor/views/EffectPickerView.h"
 
+#include "gui/EditorLookAndFeel.h"
+
+namespace Quorvane
+{
+
 EffectMiniature::EffectMiniature(const juce::String& effectName, juce::Colour effectColour, int index)
     : name(effectName), colour(effectColour), effectIndex(index)
 {
@@ -12,15 +17,15 @@ void EffectMiniature::paint(juce::Graphics& g)
     g.setColour(colour.withAlpha((juce::uint8) 0x26));
     g.fillRoundedRectangle(bounds, 4.0f);
     g.setColour(colour);
-    g.setFont(tosk::gui::sansSerifFont(getLookAndFeel(), juce::Font().getHeight()));
+    g.setFont(sansSerifFont(getLookAndFeel(), juce::Font().getHeight()));
     g.drawFittedText(name, getLocalBounds(), juce::Justification::centred, 1, 0.0f);
     g.drawRoundedRectangle(bounds, 4.0f, 2.0f);
 }
 
 void EffectMiniature::mouseDown(const juce::MouseEvent& e)
 {
-    if (e.mods.isAltDown() && e.mods.isLeftButtonDown())
-        changeBroadcaster.sendChangeMessage();
+    if (e.mods.isAltDown() && e.mods.isLeftButtonDown() && onHelpRequested)
+        onHelpRequested();
 }
 
 void EffectMiniature::mouseDrag(const juce::MouseEvent& e)
@@ -63,23 +68,16 @@ EffectPickerView::EffectPickerView()
             const auto& metadata = effectsUIData->effects[(size_t) t];
             auto& tile = rows[g].emplace_back(std::make_unique<EffectMiniature>(
                 metadata.name, effectsUIData->groupColours[(size_t) metadata.group], t));
-            tile->changeBroadcaster.addChangeListener(this);
+            tile->onHelpRequested = [this, t] { showHelp(t); };
             addAndMakeVisible(*tile);
         }
     }
     addChildComponent(helpPanel);
 }
 
-EffectPickerView::~EffectPickerView()
-{
-    for (auto& row : rows)
-        for (auto& tile : row)
-            tile->changeBroadcaster.removeChangeListener(this);
-}
-
 void EffectPickerView::paint(juce::Graphics& g)
 {
-    g.fillAll(tosk::gui::VSColourPalette::darkGrey);
+    g.fillAll(Palette::darkGrey);
 }
 
 void EffectPickerView::resized()
@@ -103,18 +101,11 @@ EffectMiniature* EffectPickerView::findMiniature(int effectIndex) const
     return nullptr;
 }
 
-void EffectPickerView::changeListenerCallback(juce::ChangeBroadcaster* broadcaster)
+void EffectPickerView::showHelp(int effectIndex)
 {
-    for (auto& row : rows)
-    {
-        for (auto& tile : row)
-        {
-            if (&tile->changeBroadcaster != broadcaster)
-                continue;
-            const auto& description = effectsUIData->effects[(size_t) tile->effectIndex].description;
-            helpPanel.textLabel.setText(description + "\r\n\r\n\r\n" + "Click to dismiss...", juce::dontSendNotification);
-            helpPanel.setVisible(true);
-            return;
-        }
-    }
+    const auto& description = effectsUIData->effects[(size_t) effectIndex].description;
+    helpPanel.textLabel.setText(description + "\r\n\r\n\r\n" + "Click to dismiss...", juce::dontSendNotification);
+    helpPanel.setVisible(true);
 }
+
+} // namespace Quorvane

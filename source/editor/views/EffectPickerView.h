@@ -1,12 +1,16 @@
 #pragma once
 
 #include "editor/views/EffectsUIData.h"
-#include "gui/QuorvaneColorScheme.h"
+#include "gui/Colours.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
+
+namespace Quorvane
+{
 
 /** A tile of the picker: dragged onto a block it loads its effect there; an alt-click asks
     for the effect's help. */
@@ -25,8 +29,8 @@ public:
     const juce::String name;
     const juce::Colour colour;
     const int effectIndex;
-    /** Tells the picker that help was asked for. */
-    juce::ChangeBroadcaster changeBroadcaster;
+    /** Called when help is asked for, before the mouse handler returns. */
+    std::function<void()> onHelpRequested;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(EffectMiniature)
@@ -47,19 +51,18 @@ private:
 };
 
 /** The strip of effect tiles, one row per effect group. */
-class EffectPickerView : public juce::Component,
-                         public juce::ChangeListener
+class EffectPickerView : public juce::Component
 {
-    juce::SharedResourcePointer<QuorvaneColorScheme> colourScheme;
+    juce::SharedResourcePointer<ColourScheme> colourScheme;
     juce::SharedResourcePointer<EffectsUIData> effectsUIData;
 
 public:
     EffectPickerView();
-    ~EffectPickerView() override;
 
     void paint(juce::Graphics&) override;
     void resized() override;
-    void changeListenerCallback(juce::ChangeBroadcaster*) override;
+    /** Shows an effect's description over the tiles. */
+    void showHelp(int effectIndex);
 
     /** The tile of an effect type, or nullptr. */
     EffectMiniature* findMiniature(int effectIndex) const;
@@ -70,3 +73,5 @@ public:
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(EffectPickerView)
 };
+
+} // namespace Quorvane

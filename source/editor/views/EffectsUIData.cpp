@@ -1,16 +1,19 @@
 #include "editor/views/EffectsUIData.h"
 
 #include "dsp/EffectTypes.h"
-#include "gui/tosk_gui.h"
+#include "gui/Colours.h"
 
 #include <algorithm>
 #include <iterator>
+
+namespace Quorvane
+{
 
 namespace
 {
     struct Row
     {
-        Quorvane::EffectType type;
+        EffectType type;
         EffectsUIData::EffectGroups group;
         int position;
         const char* description;
@@ -19,7 +22,7 @@ namespace
     template <size_t n>
     constexpr bool describesEveryTypeOnce(const Row (&rows)[n])
     {
-        for (int type = 0; type < Quorvane::numEffectTypes; ++type)
+        for (int type = 0; type < numEffectTypes; ++type)
         {
             int count = 0;
             for (const auto& row : rows)
@@ -33,7 +36,7 @@ namespace
 
 EffectsUIData::EffectsUIData()
 {
-    using P = tosk::gui::VSColourPalette;
+    using P = Palette;
 
     effects.clear();
     groupColours = { P::purple.withMultipliedBrightness(1.2f), P::teal, P::green.withMultipliedBrightness(0.8f),
@@ -43,69 +46,69 @@ EffectsUIData::EffectsUIData()
 
     // The editor's facts about each effect, keyed by its type; names come from the effect table.
     static constexpr Row rows[] = {
-        { Quorvane::thru, utility, 0, "A dummy processor that lets the signal pass through." },
-        { Quorvane::panAmp, utility, 1,
+        { thru, utility, 0, "A dummy processor that lets the signal pass through." },
+        { panAmp, utility, 1,
           "This processor alters the stereo position and the amplitude of the signal.\n\nX axis : stereo "
           "position\nY axis : amplitude" },
-        { Quorvane::pingPong, delay, 0, "A tempo-synced ping pong delay.\n\nX axis : delay time\nY axis : effect depth" },
-        { Quorvane::metalizer, delay, 1,
+        { pingPong, delay, 0, "A tempo-synced ping pong delay.\n\nX axis : delay time\nY axis : effect depth" },
+        { metalizer, delay, 1,
           "A metalizer effect with feedback damping.\n\nX axis : delay time\nY axis : effect depth" },
-        { Quorvane::ringTrasher, distortion, 2,
+        { ringTrasher, distortion, 2,
           "A nasty saturated ring-modulator based on a phase distortion oscillator.\n\nX axis : oscillator "
           "frequency\nY axis : effect depth" },
-        { Quorvane::chore, modulation, 0, "A chorus effect.\n\nX axis : modulation rate\nY axis : feedback" },
-        { Quorvane::drilla, glitch, 1,
+        { chore, modulation, 0, "A chorus effect.\n\nX axis : modulation rate\nY axis : feedback" },
+        { drilla, glitch, 1,
           "This effect loops small chunks of its input.\n\nX axis : chunk size, proportional to the tempo\nY "
           "axis : effect depth" },
-        { Quorvane::peakEQ, utility, 2,
+        { peakEQ, utility, 2,
           "A classic single band Equalizer peak filter. This effect boosts the amplitude at the cutoff "
           "frequency.\n\nX axis : the cutoff frequency of the filter\nY axis : the peak gain and Q at the cutoff "
           "frequency" },
-        { Quorvane::notchEQ, utility, 3,
+        { notchEQ, utility, 3,
           "A classic single band Equalizer notch filter. This effect attenuates the amplitude at the cutoff "
           "frequency.\n\nX axis : the cutoff frequency of the filter\n Y axis : controls the gain and Q at the "
           "cutoff frequency (lower values attenuate the amplitude)" },
-        { Quorvane::lowpass, filter, 0,
+        { lowpass, filter, 0,
           "A resonant lowpass filter : the frequencies above the cutoff frequency are attenuated.\n\nX axis : "
           "cutoff frequency\nY axis : resonance" },
-        { Quorvane::highpass, filter, 1,
+        { highpass, filter, 1,
           "A resonant highpass filter : the frequencies below the cutoff frequency are attenuated.\n\nX axis : "
           "cutoff frequency\nY axis : resonance" },
-        { Quorvane::bandpass, filter, 2,
+        { bandpass, filter, 2,
           "A resonant bandpass filter : it emphasizes the frequencies around the cutoff frequency while lowering "
           "the others.\n\nX axis : cutoff frequency\nY axis : resonance" },
-        { Quorvane::screamo, filter, 3,
+        { screamo, filter, 3,
           "A resonant lowpass filter with a much more aggressive sound than the regular LPF : the frequencies "
           "above the cutoff frequency are attenuated.\n\nX axis : cutoff frequency\nY axis : resonance" },
-        { Quorvane::botDelay, delay, 2,
+        { botDelay, delay, 2,
           "A tempo-synced delay with a some pitch-shifting in the feedback path.\n\nX axis : delay time\nY axis : "
           "effect depth" },
-        { Quorvane::lofi, distortion, 3,
+        { lofi, distortion, 3,
           "This processor applies bit crushing and samplerate reduction to the signal.\n\nX axis : samplerate "
           "reduction amount\nY axis : bit depth" },
-        { Quorvane::verb, delay, 3, "A reverberation effect.\n\nX axis : reverberation time\nY axis : effect mix" },
-        { Quorvane::pitcha, glitch, 0,
+        { verb, delay, 3, "A reverberation effect.\n\nX axis : reverberation time\nY axis : effect mix" },
+        { pitcha, glitch, 0,
           "A simple pitch-shifter.\n\nX axis : pitch in the range -12 to +12 semitones\nY axis : effect mix" },
-        { Quorvane::ring, modulation, 2,
+        { ring, modulation, 2,
           "This processor applies ring-modulation to the signal.\n\nX axis : modulation oscillator frequency\nY "
           "axis : effect mix" },
-        { Quorvane::phased, modulation, 1, "A phase shifter.\n\nX axis : frequency\nY axis : feedback" },
-        { Quorvane::saturate, distortion, 0, "A regular saturation effect.\n\nX axis : drive amount\nY axis : effect mix" },
-        { Quorvane::fold, distortion, 1, "A foldover distortion.\n\nX axis : drive amount\nY axis : effect mix" },
-        { Quorvane::transient, glitch, 2,
+        { phased, modulation, 1, "A phase shifter.\n\nX axis : frequency\nY axis : feedback" },
+        { saturate, distortion, 0, "A regular saturation effect.\n\nX axis : drive amount\nY axis : effect mix" },
+        { fold, distortion, 1, "A foldover distortion.\n\nX axis : drive amount\nY axis : effect mix" },
+        { transient, glitch, 2,
           "This processor keeps only the transients of the input signal.\nThis effect works best on percussive "
           "sounds.\n\nX axis : envelope release time\nY axis : detection sensitivity" },
-        { Quorvane::vowel, modulation, 3, "A formant filter.\n\nX axis : vowel\nY axis : bandwidth" },
-        { Quorvane::spectre, glitch, 3, "A weird frequency mangler.\n\nX axis : fundamental frequency\nY axis : delay times" },
+        { vowel, modulation, 3, "A formant filter.\n\nX axis : vowel\nY axis : bandwidth" },
+        { spectre, glitch, 3, "A weird frequency mangler.\n\nX axis : fundamental frequency\nY axis : delay times" },
     };
 
-    static_assert(std::size(rows) == Quorvane::numEffectTypes && describesEveryTypeOnce(rows),
+    static_assert(std::size(rows) == numEffectTypes && describesEveryTypeOnce(rows),
                   "one row for each effect type");
 
-    for (int type = 0; type < Quorvane::numEffectTypes; ++type)
+    for (int type = 0; type < numEffectTypes; ++type)
     {
         const auto& row = *std::find_if(std::begin(rows), std::end(rows), [type](const Row& r) { return r.type == type; });
-        effects.emplace_back(Quorvane::effectName(type), row.group, row.position);
+        effects.emplace_back(effectName(type), row.group, row.position);
         effects.back().description = row.description;
     }
 
@@ -128,3 +131,5 @@ juce::Colour EffectsUIData::colourOf(int effectType) const
     const auto row = (size_t) juce::jlimit(0, (int) effects.size() - 1, effectType);
     return groupColours[(size_t) effects[row].group];
 }
+
+} // namespace Quorvane

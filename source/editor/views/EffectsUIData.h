@@ -4,6 +4,9 @@
 
 #include <vector>
 
+namespace Quorvane
+{
+
 /** What the user sees of each effect type: name, group (colour and picker row), place in
     the group and help text. Row i describes effect type i. Built once and never changed;
     hold it through juce::SharedResourcePointer<EffectsUIData>. */
@@ -47,3 +50,5 @@ public:
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(EffectsUIData)
 };
+
+} // namespace Quorvane

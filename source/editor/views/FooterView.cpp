@@ -2,10 +2,13 @@
 
 #include <BinaryData.h>
 
+namespace Quorvane
+{
+
 FooterView::FooterView()
-    : previousButton(tosk::gui::IconButtonControl::fromSvg(BinaryData::left_icon_svg, BinaryData::left_icon_svgSize)),
-      nextButton(tosk::gui::IconButtonControl::fromSvg(BinaryData::right_icon_svg, BinaryData::right_icon_svgSize)),
-      menuButton(tosk::gui::IconButtonControl::fromSvg(BinaryData::menu_icon_svg, BinaryData::menu_icon_svgSize)),
+    : previousButton(IconButton::fromSvg(BinaryData::left_icon_svg, BinaryData::left_icon_svgSize)),
+      nextButton(IconButton::fromSvg(BinaryData::right_icon_svg, BinaryData::right_icon_svgSize)),
+      menuButton(IconButton::fromSvg(BinaryData::menu_icon_svg, BinaryData::menu_icon_svgSize)),
       wordMark(juce::Drawable::createFromImageData(BinaryData::Quorvane_Logo_svg, BinaryData::Quorvane_Logo_svgSize)),
       makerLogo(juce::Drawable::createFromImageData(BinaryData::VS_Typo_Light_svg, BinaryData::VS_Typo_Light_svgSize))
 {
@@ -18,7 +21,7 @@ FooterView::FooterView()
 
 void FooterView::paint(juce::Graphics& g)
 {
-    g.fillAll(tosk::gui::VSColourPalette::darkGrey);
+    g.fillAll(Palette::darkGrey);
     if (wordMark != nullptr)
         wordMark->drawWithin(g, wordMarkArea, juce::RectanglePlacement::centred, 1.0f);
     if (makerLogo != nullptr)
@@ -42,3 +45,5 @@ void FooterView::resized()
     nextButton->setBounds(x + 256, y, 24, 24);
     menuButton->setBounds(nextButton->getBounds().withX(nextButton->getRight() + 8));
 }
+
+} // namespace Quorvane

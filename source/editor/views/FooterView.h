@@ -1,11 +1,14 @@
 #pragma once
 
-#include "gui/QuorvaneColorScheme.h"
-#include "gui/tosk_gui.h"
+#include "gui/Colours.h"
+#include "gui/IconButton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+
+namespace Quorvane
+{
 
 /** The bottom strip: word mark, the preset name between previous and next buttons, the
     configuration menu button and the maker's logo. Passive: the controllers listen. */
@@ -17,9 +20,9 @@ public:
     void paint(juce::Graphics&) override;
     void resized() override;
 
-    juce::SharedResourcePointer<QuorvaneColorScheme> colourScheme;
+    juce::SharedResourcePointer<ColourScheme> colourScheme;
     juce::TextButton presetNameButton;
-    std::unique_ptr<tosk::gui::IconButtonControl> previousButton, nextButton, menuButton;
+    std::unique_ptr<IconButton> previousButton, nextButton, menuButton;
 
 private:
     std::unique_ptr<juce::Drawable> wordMark, makerLogo;
@@ -27,3 +30,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(FooterView)
 };
+
+} // namespace Quorvane

@@ -1,5 +1,8 @@
 #include "editor/views/GlobalView.h"
 
+namespace Quorvane
+{
+
 namespace
 {
     constexpr int sectionLabelWidth = 90;
@@ -8,7 +11,7 @@ namespace
     void initializeSectionLabel(juce::Component& parent, juce::Label& label, const juce::String& text)
     {
         label.setText(text, juce::dontSendNotification);
-        label.setColour(juce::Label::backgroundColourId, tosk::gui::VSColourPalette::darkGrey);
+        label.setColour(juce::Label::backgroundColourId, Palette::darkGrey);
         label.setColour(juce::Label::textColourId, juce::Colours::white);
         label.setFont(juce::Font(16.0f));
         label.setJustificationType(juce::Justification::centred);
@@ -33,31 +36,25 @@ void GlobalView::NamedKnob::initialize(juce::Component& parent, bool bipolar, ju
     label.setColour(juce::Label::textColourId, textColour);
 }
 
-GlobalView::GlobalView(juce::AudioVisualiserComponent& display) : outputDisplay(&display)
+GlobalView::GlobalView(OutputScopeView::PointSource outputPoints) : outputDisplay(std::move(outputPoints))
 {
     const auto& scheme = *colourScheme;
     addAndMakeVisible(randomizerView);
 
-    inputKnob.initialize(*this, false, scheme[QuorvaneColorScheme::masterKnob], scheme[QuorvaneColorScheme::text], "IN AMP");
-    outputKnob.initialize(*this, false, scheme[QuorvaneColorScheme::masterKnob], scheme[QuorvaneColorScheme::text], "OUT AMP");
-    dryWetKnob.initialize(*this, true, scheme[QuorvaneColorScheme::masterKnob], scheme[QuorvaneColorScheme::text], "DRY/WET");
+    inputKnob.initialize(*this, false, scheme[ColourScheme::masterKnob], scheme[ColourScheme::text], "IN AMP");
+    outputKnob.initialize(*this, false, scheme[ColourScheme::masterKnob], scheme[ColourScheme::text], "OUT AMP");
+    dryWetKnob.initialize(*this, true, scheme[ColourScheme::masterKnob], scheme[ColourScheme::text], "DRY/WET");
 
-    addAndMakeVisible(*outputDisplay);
-    outputDisplay->setColours(juce::Colours::black, scheme[QuorvaneColorScheme::masterKnob].withMultipliedSaturation(1.2f));
+    addAndMakeVisible(outputDisplay);
+    outputDisplay.setColours(juce::Colours::black, scheme[ColourScheme::masterKnob].withMultipliedSaturation(1.2f));
 
     initializeSectionLabel(*this, randomLabel, "RANDOM");
     initializeSectionLabel(*this, masterLabel, "MASTER");
 }
 
-GlobalView::~GlobalView()
-{
-    // The display belongs to the processor and outlives this view.
-    removeChildComponent(outputDisplay);
-}
-
 void GlobalView::paint(juce::Graphics& g)
 {
-    using P = tosk::gui::VSColourPalette;
+    using P = Palette;
     g.fillAll(P::darkGrey);
 
     g.setColour(P::mediumGrey);
@@ -97,9 +94,11 @@ void GlobalView::resized()
     }
 
     displayArea = { t + 36, 12, juce::jmax(r - m, 64) - 64, H < 25 ? 0 : H - 24 };
-    outputDisplay->setBounds(displayArea.reduced(2));
+    outputDisplay.setBounds(displayArea.reduced(2));
 
     // The randomizer mirrors the master section on the left of the display.
     randomizerView.setBounds(4, 4, m, sectionHeight);
     randomLabel.setBounds(4 + (m - sectionLabelWidth) / 2, H - 22, sectionLabelWidth, sectionLabelHeight);
 }
+
+} // namespace Quorvane

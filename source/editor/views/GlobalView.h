@@ -1,12 +1,16 @@
 #pragma once
 
+#include "editor/views/OutputScopeView.h"
 #include "editor/views/RandomizerView.h"
-#include "gui/QuorvaneColorScheme.h"
+#include "gui/Colours.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
+namespace Quorvane
+{
+
 /** The strip above the footer: randomizer on the left, the output display in the middle and
-    the "MASTER" knobs on the right. The display is owned (and fed) elsewhere and only shown here. */
+    the "MASTER" knobs on the right. */
 class GlobalView : public juce::Component
 {
 public:
@@ -20,14 +24,14 @@ public:
         juce::Label label;
     };
 
-    explicit GlobalView(juce::AudioVisualiserComponent& outputDisplay);
-    ~GlobalView() override;
+    /** The output display draws what its source hands it. */
+    explicit GlobalView(OutputScopeView::PointSource outputPoints);
 
     void paint(juce::Graphics&) override;
     void resized() override;
 
-    juce::SharedResourcePointer<QuorvaneColorScheme> colourScheme;
-    juce::AudioVisualiserComponent* outputDisplay;
+    juce::SharedResourcePointer<ColourScheme> colourScheme;
+    OutputScopeView outputDisplay;
     RandomizerView randomizerView;
     NamedKnob inputKnob, outputKnob, dryWetKnob;
 
@@ -39,3 +43,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(GlobalView)
 };
+
+} // namespace Quorvane

@@ -1,5 +1,8 @@
 #include "editor/views/RandomizerView.h"
 
+namespace Quorvane
+{
+
 RandomizerView::RandomizerView()
 {
     const auto& scheme = *colourScheme;
@@ -10,8 +13,8 @@ RandomizerView::RandomizerView()
         auto& button = *modeButtons.emplace_back(std::make_unique<juce::TextButton>());
         addAndMakeVisible(button);
         button.setButtonText(text);
-        button.setColour(juce::TextButton::textColourOffId, scheme[QuorvaneColorScheme::text]);
-        button.setColour(juce::TextButton::textColourOnId, scheme[QuorvaneColorScheme::randomizerText]);
+        button.setColour(juce::TextButton::textColourOffId, scheme[ColourScheme::text]);
+        button.setColour(juce::TextButton::textColourOnId, scheme[ColourScheme::randomizerText]);
     }
 
     for (int i = 0; i < numLockButtons; ++i)
@@ -20,14 +23,14 @@ RandomizerView::RandomizerView()
         addAndMakeVisible(button);
         button.setButtonText(juce::String(i + 1));
         button.setClickingTogglesState(true);
-        button.setColour(juce::TextButton::buttonColourId, scheme[QuorvaneColorScheme::randomizerBody]);
-        button.setColour(juce::TextButton::buttonOnColourId, scheme[QuorvaneColorScheme::randomizerBody]);
+        button.setColour(juce::TextButton::buttonColourId, scheme[ColourScheme::randomizerBody]);
+        button.setColour(juce::TextButton::buttonOnColourId, scheme[ColourScheme::randomizerBody]);
         button.setColour(juce::TextButton::textColourOffId, juce::Colours::black);
-        button.setColour(juce::TextButton::textColourOnId, scheme[QuorvaneColorScheme::randomizerText]);
+        button.setColour(juce::TextButton::textColourOnId, scheme[ColourScheme::randomizerText]);
     }
 }
 
-void RandomizerView::paint(juce::Graphics& g) { g.fillAll(tosk::gui::VSColourPalette::darkGrey); }
+void RandomizerView::paint(juce::Graphics& g) { g.fillAll(Palette::darkGrey); }
 
 void RandomizerView::resized()
 {
@@ -48,3 +51,5 @@ void RandomizerView::resized()
     for (int i = 0; i < numLockButtons; ++i)
         lockButtons[(size_t) i]->setBounds((w % numLockButtons) / 2 + 1 + i * step, h - 19, juce::jmax(step - 2, 0), 16);
 }
+
+} // namespace Quorvane

@@ -1,11 +1,14 @@
 #pragma once
 
-#include "gui/QuorvaneColorScheme.h"
+#include "gui/Colours.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
 #include <vector>
+
+namespace Quorvane
+{
 
 /** The randomizer's buttons: "XY", "FX", "SEQ", "ALL" in a 2 x 2 grid above a row of six lock
     toggles, one per effect block (on = block included). Passive: RandomizerController listens. */
@@ -20,10 +23,12 @@ public:
     void paint(juce::Graphics&) override;
     void resized() override;
 
-    juce::SharedResourcePointer<QuorvaneColorScheme> colourScheme;
+    juce::SharedResourcePointer<ColourScheme> colourScheme;
     std::vector<std::unique_ptr<juce::TextButton>> modeButtons;
     std::vector<std::unique_ptr<juce::TextButton>> lockButtons;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(RandomizerView)
 };
+
+} // namespace Quorvane

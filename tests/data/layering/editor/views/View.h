@@ -1,3 +1,3 @@
 #include "editor/views/Fine.h"
-#include "gui/tosk_gui.h"
-#include "persistence/CCMapper.h"
+#include "gui/EditorLookAndFeel.h"
+#include "processor/CCMapper.h"

@@ -1,7 +1,8 @@
-// The output display is fed from the audio thread through a ring of (min, max) points; the
-// message thread moves them across to JUCE's visualiser.
+// The output display is fed from the audio thread through the processor's ring of (min, max)
+// points; the editor's view takes them across to JUCE's visualiser, wired as the editor does.
 
-#include "processor/OutputScope.h"
+#include "editor/views/OutputScopeView.h"
+#include "processor/ScopeRing.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +11,17 @@
 namespace
 {
 
+/** A ring and the view that drains it. */
+struct Scope
+{
+    Quorvane::ScopeRing ring;
+    Quorvane::OutputScopeView view { [this](float* points, int capacity, bool& cleared) {
+        return ring.take(points, capacity, cleared);
+    } };
+};
+
 /** Bright pixels of the drawn display above and below its centre line. */
-std::pair<int, int> traceAboveAndBelow(quorvane::OutputScope& scope)
+std::pair<int, int> traceAboveAndBelow(Quorvane::OutputScopeView& scope)
 {
     scope.setBounds(0, 0, 256, 80);
     const auto image = scope.createComponentSnapshot(scope.getLocalBounds());
@@ -32,7 +42,7 @@ TEST(OutputScope, PointsPushedOnTheAudioSideReachTheDisplay)
         int laterPairs;   // then pushed, each spanning 0.5 .. 0.9
         bool expectAbove, expectBelow;
     };
-    const int ringPairs = (int) quorvane::OutputScope::ringSize / 2;
+    const int ringPairs = (int) Quorvane::ScopeRing::ringSize / 2;
     const Case cases[] = {
         { "nothing pushed", 0, 0, false, false },
         { "a display's worth", 0, 256, true, false },
@@ -44,19 +54,19 @@ TEST(OutputScope, PointsPushedOnTheAudioSideReachTheDisplay)
 
     for (const auto& c : cases)
     {
-        quorvane::OutputScope scope;
+        Scope scope;
         const auto push = [&](int pairs, float low, float high) {
             std::vector<float> points;
             for (int i = 0; i < pairs; ++i)
                 points.insert(points.end(), { low, high });
             for (size_t i = 0; i < points.size(); i += 64)
-                scope.pushPoints(points.data() + i, (int) std::min<size_t>(64, points.size() - i));
+                scope.ring.push(points.data() + i, (int) std::min<size_t>(64, points.size() - i));
         };
         push(c.earlierPairs, -0.9f, -0.5f);
         push(c.laterPairs, 0.5f, 0.9f);
-        scope.deliverPoints();
+        scope.view.deliverPoints();
 
-        const auto [above, below] = traceAboveAndBelow(scope);
+        const auto [above, below] = traceAboveAndBelow(scope.view);
         EXPECT_EQ(above > 0, c.expectAbove) << c.name << ": " << above;
         EXPECT_EQ(below > 0, c.expectBelow) << c.name << ": " << below;
     }
@@ -64,13 +74,19 @@ TEST(OutputScope, PointsPushedOnTheAudioSideReachTheDisplay)
 
 TEST(OutputScope, ClearingForgetsPointsNotYetShown)
 {
-    quorvane::OutputScope scope;
+    Scope scope;
     const float loud[] = { 0.5f, 0.9f };
     for (int i = 0; i < 200; ++i)
-        scope.pushPoints(loud, 2);
-    scope.clearPoints();
-    scope.deliverPoints();
-    EXPECT_EQ(traceAboveAndBelow(scope), std::make_pair(0, 0));
+        scope.ring.push(loud, 2);
+    scope.view.deliverPoints();
+    ASSERT_NE(traceAboveAndBelow(scope.view), std::make_pair(0, 0));
+
+    // A clear empties what is drawn as well as what waits in the ring.
+    for (int i = 0; i < 200; ++i)
+        scope.ring.push(loud, 2);
+    scope.ring.clear();
+    scope.view.deliverPoints();
+    EXPECT_EQ(traceAboveAndBelow(scope.view), std::make_pair(0, 0));
 }
 
 } // namespace

@@ -1,6 +1,8 @@
-#include "gui/tosk_gui.h"
+#include "gui/EditorLookAndFeel.h"
 
-namespace tosk::gui
+#include "gui/Colours.h"
+
+namespace Quorvane
 {
 
 namespace
@@ -16,9 +18,9 @@ juce::Font sansSerifFont(juce::LookAndFeel& lookAndFeel, float height)
     return juce::Font(lookAndFeel.getTypefaceForFont(juce::Font(height))).withHeight(height);
 }
 
-juce::Font VSLookAndFeel::standardFont() { return sansSerifFont(*this, 12.0f); }
+juce::Font EditorLookAndFeel::standardFont() { return sansSerifFont(*this, 12.0f); }
 
-juce::Font VSLookAndFeel::getLabelFont(juce::Label& label)
+juce::Font EditorLookAndFeel::getLabelFont(juce::Label& label)
 {
     const auto font = label.getFont();
     if (font.getTypefaceName() != juce::Font::getDefaultSansSerifFontName())
@@ -26,9 +28,9 @@ juce::Font VSLookAndFeel::getLabelFont(juce::Label& label)
     return sansSerifFont(*this, font.getHeight());
 }
 
-VSLookAndFeel::VSLookAndFeel()
+EditorLookAndFeel::EditorLookAndFeel()
 {
-    using P = VSColourPalette;
+    using P = Palette;
     const auto black = juce::Colours::black;
 
     setColour(juce::Slider::rotarySliderFillColourId, P::blue);
@@ -51,7 +53,7 @@ VSLookAndFeel::VSLookAndFeel()
     setColour(juce::TextButton::textColourOffId, juce::Colours::white);
 }
 
-void VSLookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
+void EditorLookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
                                          bool, bool shouldDrawButtonAsDown)
 {
     const auto w = (float) juce::jmax(button.getWidth() - 1, 0);
@@ -82,9 +84,9 @@ void VSLookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& button
     g.fillPath(path);
 }
 
-juce::Font VSLookAndFeel::getTextButtonFont(juce::TextButton&, int) { return standardFont(); }
+juce::Font EditorLookAndFeel::getTextButtonFont(juce::TextButton&, int) { return standardFont(); }
 
-void VSLookAndFeel::drawBubble(juce::Graphics& g, juce::BubbleComponent& bubble, const juce::Point<float>&,
+void EditorLookAndFeel::drawBubble(juce::Graphics& g, juce::BubbleComponent& bubble, const juce::Point<float>&,
                                const juce::Rectangle<float>& body)
 {
     g.setColour(bubble.findColour(juce::BubbleComponent::outlineColourId));
@@ -93,9 +95,9 @@ void VSLookAndFeel::drawBubble(juce::Graphics& g, juce::BubbleComponent& bubble,
     g.fillRoundedRectangle(body.reduced(1.0f), 2.0f);
 }
 
-juce::Font VSLookAndFeel::getPopupMenuFont() { return standardFont(); }
+juce::Font EditorLookAndFeel::getPopupMenuFont() { return standardFont(); }
 
-void VSLookAndFeel::drawComboBox(juce::Graphics& g, int width, int height, bool, int, int, int, int,
+void EditorLookAndFeel::drawComboBox(juce::Graphics& g, int width, int height, bool, int, int, int, int,
                                  juce::ComboBox& box)
 {
     const float corner = box.findParentComponentOfClass<juce::ChoicePropertyComponent>() != nullptr ? 0.0f : 3.0f;
@@ -115,9 +117,9 @@ void VSLookAndFeel::drawComboBox(juce::Graphics& g, int width, int height, bool,
     g.strokePath(arrow, juce::PathStrokeType(1.0f));
 }
 
-juce::Font VSLookAndFeel::getComboBoxFont(juce::ComboBox&) { return standardFont(); }
+juce::Font EditorLookAndFeel::getComboBoxFont(juce::ComboBox&) { return standardFont(); }
 
-void VSLookAndFeel::drawLinearSlider(juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float,
+void EditorLookAndFeel::drawLinearSlider(juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float,
                                      float, juce::Slider::SliderStyle style, juce::Slider& slider)
 {
     using S = juce::Slider;
@@ -143,7 +145,7 @@ void VSLookAndFeel::drawLinearSlider(juce::Graphics& g, int x, int y, int width,
     g.fillRect(juce::Rectangle<float>(sliderPos - 2.0f, (float) y + 0.5f, 4.0f, (float) juce::jmax(height - 2, 0)));
 }
 
-void VSLookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int width, int height,
+void EditorLookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int width, int height,
                                      float sliderPosProportional, float rotaryStartAngle, float rotaryEndAngle,
                                      juce::Slider& slider)
 {
@@ -196,18 +198,18 @@ void VSLookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int width,
     g.fillPath(pointer);
 }
 
-juce::Button* VSLookAndFeel::createSliderButton(juce::Slider&, bool) { return new TransparentButton(); }
+juce::Button* EditorLookAndFeel::createSliderButton(juce::Slider&, bool) { return new TransparentButton(); }
 
-juce::Label* VSLookAndFeel::createSliderTextBox(juce::Slider& slider)
+juce::Label* EditorLookAndFeel::createSliderTextBox(juce::Slider& slider)
 {
     auto* label = juce::LookAndFeel_V4::createSliderTextBox(slider);
     label->setFont(standardFont());
     return label;
 }
 
-juce::Font VSLookAndFeel::getSliderPopupFont(juce::Slider&) { return standardFont(); }
+juce::Font EditorLookAndFeel::getSliderPopupFont(juce::Slider&) { return standardFont(); }
 
-juce::Slider::SliderLayout VSLookAndFeel::getSliderLayout(juce::Slider& slider)
+juce::Slider::SliderLayout EditorLookAndFeel::getSliderLayout(juce::Slider& slider)
 {
     if (slider.getSliderStyle() != juce::Slider::IncDecButtons)
         return juce::LookAndFeel_V2::getSliderLayout(slider);
@@ -219,7 +221,7 @@ juce::Slider::SliderLayout VSLookAndFeel::getSliderLayout(juce::Slider& slider)
     return layout;
 }
 
-void VSLookAndFeel::drawTooltip(juce::Graphics& g, const juce::String& text, int width, int height)
+void EditorLookAndFeel::drawTooltip(juce::Graphics& g, const juce::String& text, int width, int height)
 {
     g.setColour(findColour(juce::TooltipWindow::backgroundColourId));
     g.fillRoundedRectangle(0.0f, 0.0f, (float) width, (float) height, 5.0f);
@@ -237,45 +239,4 @@ void VSLookAndFeel::drawTooltip(juce::Graphics& g, const juce::String& text, int
     layout.draw(g, juce::Rectangle<float>(10.0f, 0.0f, (float) (width - 10), (float) height));
 }
 
-//==============================================================================
-namespace
-{
-    juce::Colour highlightColourOf(juce::LookAndFeel& lf)
-    {
-        return lf.isColourSpecified(juce::TextButton::textColourOnId) ? lf.findColour(juce::TextButton::textColourOnId)
-                                                                      : juce::Colours::black;
-    }
-} // namespace
-
-IconButtonControl::IconButtonControl(std::unique_ptr<juce::Drawable> normal, std::unique_ptr<juce::Drawable> highlight)
-    : juce::DrawableButton("icon_button", juce::DrawableButton::ImageOnButtonBackground),
-      normalImage(std::move(normal)),
-      highlightImage(std::move(highlight))
-{
-    highlightColour = highlightColourOf(getLookAndFeel());
-    if (highlightImage != nullptr)
-        highlightImage->replaceColour(juce::Colours::white, highlightColour);
-    applyImages();
-}
-
-std::unique_ptr<IconButtonControl> IconButtonControl::fromSvg(const void* data, size_t size)
-{
-    return std::make_unique<IconButtonControl>(juce::Drawable::createFromImageData(data, size),
-                                               juce::Drawable::createFromImageData(data, size));
-}
-
-void IconButtonControl::lookAndFeelChanged()
-{
-    const auto colour = highlightColourOf(getLookAndFeel());
-    if (highlightImage != nullptr)
-        highlightImage->replaceColour(highlightColour, colour);
-    highlightColour = colour;
-    applyImages();
-}
-
-void IconButtonControl::applyImages()
-{
-    setImages(normalImage.get(), nullptr, highlightImage.get(), highlightImage.get());
-}
-
-} // namespace tosk::gui
+} // namespace Quorvane

@@ -1,4 +1,4 @@
-#include "persistence/CCMapper.h"
+#include "processor/CCMapper.h"
 
 #include "persistence/ParameterGesture.h"
 #include "persistence/XmlFiles.h"
@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace quorvane
+namespace Quorvane
 {
 
 const juce::String CCMapper::midiMapTag { "Quorvane_MIDI_MAP" };
@@ -263,4 +263,4 @@ void CCMapper::dispatchPendingTrigger()
         sendSynchronousChangeMessage();
 }
 
-} // namespace quorvane
+} // namespace Quorvane

@@ -2,25 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <memory>
-
-namespace tosk::gui
+namespace Quorvane
 {
-
-/** Named colours of the maker's GUI kit. */
-struct VSColourPalette
-{
-    static inline const juce::Colour blue { 0xff2660a4 };
-    static inline const juce::Colour green { 0xff77ff94 };
-    static inline const juce::Colour yellow { 0xfffdca40 };
-    static inline const juce::Colour red { 0xffee6c4d };
-    static inline const juce::Colour teal { 0xff28afb0 };
-    static inline const juce::Colour pink { 0xffd14081 };
-    static inline const juce::Colour purple { 0xff6564db };
-    static inline const juce::Colour lightGrey { 0xff8f8f8f };
-    static inline const juce::Colour mediumGrey { 0xff343434 };
-    static inline const juce::Colour darkGrey { 0xff191919 };
-};
 
 /** A font of the given height in the look and feel's default sans-serif typeface. JUCE finds
     the typeface of a font made from a height alone through the global default look and feel,
@@ -31,10 +14,10 @@ juce::Font sansSerifFont(juce::LookAndFeel&, float height);
 //==============================================================================
 /** Flat dark look: buttons with a one-pixel shadow, pie-style knobs, thin linear sliders.
     Sliders and knobs read the component property "bipolar" (1 = value drawn from the middle). */
-class VSLookAndFeel : public juce::LookAndFeel_V4
+class EditorLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
-    VSLookAndFeel();
+    EditorLookAndFeel();
 
     /** Used for the increment and decrement buttons of sliders: invisible but clickable. */
     class TransparentButton : public juce::TextButton
@@ -67,31 +50,7 @@ public:
 private:
     juce::Font standardFont();
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VSLookAndFeel)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(EditorLookAndFeel)
 };
 
-//==============================================================================
-/** A button showing a white icon, and the same icon in the look and feel's
-    TextButton::textColourOnId colour while pressed or disabled. */
-class IconButtonControl : public juce::DrawableButton
-{
-public:
-    IconButtonControl(std::unique_ptr<juce::Drawable> normal, std::unique_ptr<juce::Drawable> highlight);
-
-    /** Convenience: both drawings parsed from the same SVG data. */
-    static std::unique_ptr<IconButtonControl> fromSvg(const void* data, size_t size);
-
-    void lookAndFeelChanged() override;
-
-    juce::Colour getHighlightColour() const { return highlightColour; }
-
-private:
-    void applyImages();
-
-    std::unique_ptr<juce::Drawable> normalImage, highlightImage;
-    juce::Colour highlightColour;
-
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(IconButtonControl)
-};
-
-} // namespace tosk::gui
+} // namespace Quorvane

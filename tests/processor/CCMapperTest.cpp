@@ -35,8 +35,8 @@ class CCMapper : public ::testing::Test
 {
 protected:
     CleanPresetsFolder presets;
-    std::unique_ptr<QuorvaneAudioProcessor> processor = makePreparedProcessor(48000.0, 256);
-    quorvane::CCMapper& mapper = processor->ccMapper;
+    std::unique_ptr<Quorvane::PluginProcessor> processor = makePreparedProcessor(48000.0, 256);
+    Quorvane::CCMapper& mapper = processor->ccMapper;
 
     float value(const char* id) const { return processor->parameters.getParameter(id)->getValue(); }
 

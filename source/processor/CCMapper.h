@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-namespace quorvane
+namespace Quorvane
 {
 
 /** Binds MIDI controllers to parameters ("MIDI learn") and turns controller 85 into a trigger
@@ -114,4 +114,4 @@ private:
     JUCE_DECLARE_NON_COPYABLE(CCMapper)
 };
 
-} // namespace quorvane
+} // namespace Quorvane

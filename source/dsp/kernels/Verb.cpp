@@ -146,6 +146,71 @@ namespace
         for (int i = 0; i < m; ++i)
             dst[i] = 0.6 * (t[0][i] + t[1][i] + t[2][i] - t[3][i] - t[4][i] - t[5][i] - t[6][i]);
     }
+    /** Y and the decay gain X sets, smoothed over a chunk. Held controls that have settled skip
+        the per-sample smoothing. */
+    [[gnu::always_inline]] inline void smoothControls(State& s, const double* x, const double* y, double c, double* mixes,
+                                                      double* gains, int m) noexcept
+    {
+        if (isConstant(y, m) && isSettled(s.mix, y[0], c))
+            std::fill(mixes, mixes + m, s.mix);
+        else
+            for (int i = 0; i < m; ++i)
+                mixes[i] = s.mix = smooth(s.mix, y[i], c);
+
+        if (isConstant(x, m) && isSettled(s.decay, curve(x[0], 0.01, 0.88, 2.0), c))
+            std::fill(gains, gains + m, clampValue(s.decay, 0.0, 1.0));
+        else
+            for (int i = 0; i < m; ++i)
+            {
+                s.decay = smooth(s.decay, curve(x[i], 0.01, 0.88, 2.0), c);
+                gains[i] = clampValue(s.decay, 0.0, 1.0);
+            }
+    }
+
+    /** The mono input through the predelay of p samples into v. */
+    [[gnu::always_inline]] inline void predelayed(Delay& predelay, const double* inL, const double* inR, double p, double* v,
+                                                  int m) noexcept
+    {
+        if (p >= chunkLength + 1)
+        {
+            double scratch[chunkLength];
+            predelay.readLinearRun(p, v, m);
+            double* slot = predelay.runSlot(scratch, m);
+            for (int i = 0; i < m; ++i)
+                slot[i] = 0.5 * (inL[i] + inR[i]);
+            predelay.writeRun(slot, m);
+        }
+        else
+        {
+            // A predelay shorter than the chunk (very low rates) reads what this chunk writes.
+            for (int i = 0; i < m; ++i)
+            {
+                v[i] = predelay.readLinear(p);
+                predelay.write(0.5 * (inL[i] + inR[i]));
+                predelay.advance();
+            }
+        }
+    }
+
+    /** The input filter over v in place, and the two LFOs' values over the chunk: the filter's
+        recursion leaves room for the LFOs in the same loop. */
+    [[gnu::always_inline]] inline void filterInputAndRunLfos(State& s, uint32_t stepA, uint32_t stepB, double* v,
+                                                             double* lfoA, double* lfoB, int m) noexcept
+    {
+        double filter = s.inputFilter;
+        uint32_t pa = s.phaseA, pb = s.phaseB;
+        for (int i = 0; i < m; ++i)
+        {
+            v[i] = filter = flushDenormal(filter + 0.5 * (v[i] - filter));
+            lfoA[i] = s.table.fastValue(pa);
+            lfoB[i] = s.table.fastValue(pb);
+            pa += stepA;
+            pb += stepB;
+        }
+        s.inputFilter = filter;
+        s.phaseA = pa;
+        s.phaseB = pb;
+    }
 } // namespace
 
 QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* out, int n)
@@ -166,64 +231,13 @@ QUORVANE_HOT_LOOP void State::process(const double* const* in, double* const* ou
         const int m = std::min(chunkLength, n - start);
         const double* inL = in[0] + start;
         const double* inR = in[1] + start;
-        const double* x = in[2] + start;
-        const double* y = in[3] + start;
 
-        // Controls. Held controls that have settled skip the per-sample smoothing.
         double mixes[chunkLength], gains[chunkLength];
-        if (isConstant(y, m) && isSettled(mix, y[0], c))
-            std::fill(mixes, mixes + m, mix);
-        else
-            for (int i = 0; i < m; ++i)
-                mixes[i] = mix = smooth(mix, y[i], c);
+        smoothControls(*this, in[2] + start, in[3] + start, c, mixes, gains, m);
 
-        if (isConstant(x, m) && isSettled(decay, curve(x[0], 0.01, 0.88, 2.0), c))
-            std::fill(gains, gains + m, clampValue(decay, 0.0, 1.0));
-        else
-            for (int i = 0; i < m; ++i)
-            {
-                decay = smooth(decay, curve(x[i], 0.01, 0.88, 2.0), c);
-                gains[i] = clampValue(decay, 0.0, 1.0);
-            }
-
-        // Predelay (mono input) and input filter.
-        double v[chunkLength];
-        if (p >= chunkLength + 1)
-        {
-            double scratch[chunkLength];
-            predelay.readLinearRun(p, v, m);
-            double* slot = predelay.runSlot(scratch, m);
-            for (int i = 0; i < m; ++i)
-                slot[i] = 0.5 * (inL[i] + inR[i]);
-            predelay.writeRun(slot, m);
-        }
-        else
-        {
-            // A predelay shorter than the chunk (very low rates) reads what this chunk writes.
-            for (int i = 0; i < m; ++i)
-            {
-                v[i] = predelay.readLinear(p);
-                predelay.write(0.5 * (inL[i] + inR[i]));
-                predelay.advance();
-            }
-        }
-        // The input filter's recursion leaves room for the LFOs in the same loop.
-        double lfoA[chunkLength], lfoB[chunkLength];
-        {
-            double filter = inputFilter;
-            uint32_t pa = phaseA, pb = phaseB;
-            for (int i = 0; i < m; ++i)
-            {
-                v[i] = filter = flushDenormal(filter + 0.5 * (v[i] - filter));
-                lfoA[i] = table.fastValue(pa);
-                lfoB[i] = table.fastValue(pb);
-                pa += stepA;
-                pb += stepB;
-            }
-            inputFilter = filter;
-            phaseA = pa;
-            phaseB = pb;
-        }
+        double v[chunkLength], lfoA[chunkLength], lfoB[chunkLength];
+        predelayed(predelay, inL, inR, p, v, m);
+        filterInputAndRunLfos(*this, stepA, stepB, v, lfoA, lfoB, m);
 
         diffuse(diffuser1, 142, 0.75, v, m);
         diffuse(diffuser2, 107, 0.75, v, m);

@@ -33,9 +33,3 @@ public:
 };
 
 } // namespace Quorvane
-
-// The factory bank's checks still live in the former lower-case namespace.
-namespace quorvane
-{
-using Quorvane::TransportPlayHead;
-} // namespace quorvane

@@ -20,7 +20,7 @@
 namespace
 {
 
-using namespace quorvane::bank;
+using namespace Quorvane::bank;
 
 void setParameter(Quorvane::PluginProcessor& processor, const juce::String& id, float value)
 {

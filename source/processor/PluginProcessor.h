@@ -246,6 +246,3 @@ private:
 };
 
 } // namespace Quorvane
-
-/** The factory bank's checks still name the processor by its former name. */
-using QuorvaneAudioProcessor = Quorvane::PluginProcessor;

@@ -36,9 +36,9 @@ std::unique_ptr<Quorvane::PluginProcessor> processorWith(const FactoryBank::Pres
 }
 
 /** The table row a shipped preset was written from. */
-const quorvane::bank::Row* rowOf(const FactoryBank::Preset& preset)
+const Quorvane::bank::Row* rowOf(const FactoryBank::Preset& preset)
 {
-    for (const auto& row : quorvane::bank::factoryBank())
+    for (const auto& row : Quorvane::bank::factoryBank())
         if (preset.category == row.category && preset.name == row.name)
             return &row;
     return nullptr;
@@ -55,8 +55,8 @@ bool isSequenced(const juce::XmlElement& document)
 TEST(FactoryBankContent, ShapeOfTheBank)
 {
     const auto& presets = bank().getPresets();
-    const auto& rows = quorvane::bank::factoryBank();
-    EXPECT_GE((int) presets.size(), quorvane::bank::minimumPresets);
+    const auto& rows = Quorvane::bank::factoryBank();
+    EXPECT_GE((int) presets.size(), Quorvane::bank::minimumPresets);
     // The embedded bank is the table, row for row: the claims checked below are the shipped presets'.
     ASSERT_EQ(presets.size(), rows.size());
 
@@ -77,11 +77,11 @@ TEST(FactoryBankContent, ShapeOfTheBank)
         if (const auto document = preset.readDocument(); document != nullptr && document->getChildByName("Quorvane"))
         {
             sequenced += isSequenced(*document) ? 1 : 0;
-            flagships += quorvane::bank::activeSlots(*document) >= quorvane::bank::flagshipSlots ? 1 : 0;
+            flagships += Quorvane::bank::activeSlots(*document) >= Quorvane::bank::flagshipSlots ? 1 : 0;
         }
     }
-    EXPECT_GE((int) categories.size(), quorvane::bank::minimumCategories);
-    EXPECT_GE(flagships, quorvane::bank::minimumFlagships);
+    EXPECT_GE((int) categories.size(), Quorvane::bank::minimumCategories);
+    EXPECT_GE(flagships, Quorvane::bank::minimumFlagships);
     EXPECT_GE(sequenced * 3, (int) presets.size()) << sequenced << " presets with a sequence";
 }
 
@@ -121,7 +121,7 @@ TEST(FactoryBankContent, EveryPresetIsACompleteStateDocumentThatRestoresAsSaved)
         // without the setting ignores it, and the rest of the document restores as before.
         const auto* row = rowOf(preset);
         ASSERT_NE(row, nullptr);
-        EXPECT_EQ(document->getIntAttribute("highQuality", 0) == 1, quorvane::bank::wantsHighQuality(*row));
+        EXPECT_EQ(document->getIntAttribute("highQuality", 0) == 1, Quorvane::bank::wantsHighQuality(*row));
         auto withoutFlag = std::make_unique<juce::XmlElement>(*document);
         withoutFlag->removeAttribute("highQuality");
 
@@ -162,23 +162,23 @@ TEST(FactoryBankContent, EveryPresetSoundsAtEveryRate)
     on signals of their own. */
 TEST(FactoryBankContent, EveryShippedPresetKeepsTheBanksRules)
 {
-    quorvane::bank::Renderer renderer;
-    const quorvane::bank::DryReference dry;
+    Quorvane::bank::Renderer renderer;
+    const Quorvane::bank::DryReference dry;
     std::vector<juce::String> names;
-    std::vector<quorvane::bank::Measurement> all;
+    std::vector<Quorvane::bank::Measurement> all;
     for (const auto& preset : bank().getPresets())
     {
         const auto* row = rowOf(preset);
         ASSERT_NE(row, nullptr) << label(preset) << " is not in the table";
         const auto document = preset.readDocument();
         ASSERT_NE(document, nullptr) << label(preset);
-        auto m = quorvane::bank::measure(renderer, dry, *document, row->claims);
-        const auto broken = quorvane::bank::brokenRules(m, preset.category, quorvane::bank::distance(m.features, dry.features));
+        auto m = Quorvane::bank::measure(renderer, dry, *document, row->claims);
+        const auto broken = Quorvane::bank::brokenRules(m, preset.category, Quorvane::bank::distance(m.features, dry.features));
         EXPECT_TRUE(broken.isEmpty()) << label(preset) << ": " << broken.joinIntoString("; ");
         names.push_back(label(preset));
         all.push_back(std::move(m));
     }
-    const auto close = quorvane::bank::pairsTooClose(names, all);
+    const auto close = Quorvane::bank::pairsTooClose(names, all);
     EXPECT_TRUE(close.isEmpty()) << close.joinIntoString("\n");
 }
 

@@ -31,7 +31,7 @@ TEST(Loudness, ReadsTheStandardsCalibrationAndGatesSilence)
         { 44100.0, 0.1f, 0.1f, -20.0 },
     };
     for (const auto& c : cases)
-        EXPECT_NEAR(quorvane::bank::integratedLoudness(sine(c.rate, 3.0, c.left, c.right), c.rate), c.lufs, 0.02)
+        EXPECT_NEAR(Quorvane::bank::integratedLoudness(sine(c.rate, 3.0, c.left, c.right), c.rate), c.lufs, 0.02)
             << c.rate << " Hz, " << c.left << " / " << c.right;
 
     // Silence after the tone is below the absolute gate; a tone 20 dB down below the relative one.
@@ -39,13 +39,13 @@ TEST(Loudness, ReadsTheStandardsCalibrationAndGatesSilence)
     auto withSilence = sine(44100.0, 6.0, 0.1f, 0.1f);
     withSilence.clear(0, 132300, 132300);
     withSilence.clear(1, 132300, 132300);
-    EXPECT_NEAR(quorvane::bank::integratedLoudness(withSilence, 44100.0), -20.2, 0.1);
+    EXPECT_NEAR(Quorvane::bank::integratedLoudness(withSilence, 44100.0), -20.2, 0.1);
     auto withQuietPart = sine(44100.0, 6.0, 0.1f, 0.1f);
     withQuietPart.applyGain(132300, 132300, 0.1f);
-    EXPECT_NEAR(quorvane::bank::integratedLoudness(withQuietPart, 44100.0), -20.2, 0.1);
+    EXPECT_NEAR(Quorvane::bank::integratedLoudness(withQuietPart, 44100.0), -20.2, 0.1);
     juce::AudioBuffer<float> silence(2, 44100);
     silence.clear();
-    EXPECT_TRUE(std::isinf(quorvane::bank::integratedLoudness(silence, 44100.0)));
+    EXPECT_TRUE(std::isinf(Quorvane::bank::integratedLoudness(silence, 44100.0)));
 }
 
 } // namespace

@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-namespace quorvane::bank
+namespace Quorvane::bank
 {
 
 // ------------------------------------------------------------------------------------------ rules
@@ -74,7 +74,7 @@ inline juce::String describe(const Claim& claim)
 class Renderer
 {
 public:
-    Renderer() : processor(std::make_unique<QuorvaneAudioProcessor>()) {}
+    Renderer() : processor(std::make_unique<PluginProcessor>()) {}
 
     juce::AudioBuffer<float> render(const juce::XmlElement& document, const juce::AudioBuffer<float>& input,
                                     int blockSize = 512)
@@ -101,20 +101,20 @@ public:
     }
 
 private:
-    std::unique_ptr<QuorvaneAudioProcessor> processor;
+    std::unique_ptr<PluginProcessor> processor;
 };
 
 /** Sets a parameter's value in a state document. */
 inline void setDocumentParameter(juce::XmlElement& document, const juce::String& id, double value)
 {
-    if (auto* params = document.getChildByName(QuorvaneAudioProcessor::pluginStateTag))
+    if (auto* params = document.getChildByName(PluginProcessor::pluginStateTag))
         if (auto* param = params->getChildByAttribute("id", id))
             param->setAttribute("value", value);
 }
 
 inline double documentParameter(const juce::XmlElement& document, const juce::String& id)
 {
-    if (auto* params = document.getChildByName(QuorvaneAudioProcessor::pluginStateTag))
+    if (auto* params = document.getChildByName(PluginProcessor::pluginStateTag))
         if (auto* param = params->getChildByAttribute("id", id))
             return param->getDoubleAttribute("value");
     return 0.0;
@@ -461,11 +461,11 @@ inline juce::StringArray pairsTooClose(const std::vector<juce::String>& names, c
 inline int activeSlots(const juce::XmlElement& document)
 {
     int active = 0;
-    for (int b = 0; b < QuorvaneAudioProcessor::numBlocks; ++b)
+    for (int b = 0; b < PluginProcessor::numBlocks; ++b)
         if (juce::roundToInt(documentParameter(document, "fx_type_ctl_" + juce::String(b))) != 0
             && documentParameter(document, "bypass_" + juce::String(b)) < 0.5)
             ++active;
     return active;
 }
 
-} // namespace quorvane::bank
+} // namespace Quorvane::bank

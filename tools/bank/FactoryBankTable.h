@@ -8,7 +8,7 @@
 
 #include <vector>
 
-namespace quorvane::bank
+namespace Quorvane::bank
 {
 
 enum Fx
@@ -276,4 +276,4 @@ inline const std::vector<Row>& factoryBank()
     return rows;
 }
 
-} // namespace quorvane::bank
+} // namespace Quorvane::bank

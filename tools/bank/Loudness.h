@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-namespace quorvane::bank
+namespace Quorvane::bank
 {
 
 /** The K-weighted channels of a buffer. K-weighting is linear, so the weighted mix of two
@@ -113,4 +113,4 @@ inline double integratedLoudness(const juce::AudioBuffer<float>& audio, double s
     return integratedLoudness(weigh(audio, sampleRate));
 }
 
-} // namespace quorvane::bank
+} // namespace Quorvane::bank

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <vector>
 
-namespace quorvane::bank
+namespace Quorvane::bank
 {
 
 constexpr double rate = 44100.0;
@@ -160,4 +160,4 @@ inline const std::vector<Material>& materials()
     return all;
 }
 
-} // namespace quorvane::bank
+} // namespace Quorvane::bank

@@ -147,17 +147,18 @@ struct DelayHead
         }
     }
 
-    /** Where each read of a run falls, sample k (0..m-1) reading d[k] back, clamped to
+    /** Where each read of a run falls, sample k (0..m-1) reading scale d[k] back, clamped to
         [shortest, maxDelay]: the taps the per-sample reads would find while the line is written and
         advanced once per sample (tapAt), in 32-bit arithmetic that vectorises. */
-    [[gnu::always_inline]] void runTaps(const double* d, double shortest, int32_t* index, double* fraction,
-                                        int m) const noexcept
+    [[gnu::always_inline]] void runTaps(const double* d, double shortest, int32_t* index, double* fraction, int m,
+                                        double scale = 1.0) const noexcept
     {
         const auto size32 = (int32_t) size, reader32 = (int32_t) reader, mask = (int32_t) wrapMask;
         const double longest = (double) maxDelay;
         for (int k = 0; k < m; ++k)
         {
-            const double lowered = d[k] <= shortest ? shortest : d[k];
+            const double delay = scale * d[k];
+            const double lowered = delay <= shortest ? shortest : delay;
             const double c = lowered > longest ? longest : lowered;
             const double r = (double) (size32 + ((reader32 + k) & mask)) - c;
             const auto i = (int32_t) r;
@@ -166,15 +167,15 @@ struct DelayHead
         }
     }
 
-    /** The values readLinear(d[i]) returns at the i-th of the next m samples while the line is
-        written and advanced once per sample, when every d[i] exceeds m (at most runCapacity
+    /** The values readLinear(scale d[i]) returns at the i-th of the next m samples while the line
+        is written and advanced once per sample, when every delay exceeds m (at most runCapacity
         samples). The taps first; then, when they step one sample at a time (a delay that drifts
         by less than a sample over the run, as a glide's soon does) plain arrays, else gathers. */
-    [[gnu::always_inline]] void readLinearRun(const double* d, double* dst, int m) const noexcept
+    [[gnu::always_inline]] void readLinearRun(const double* d, double* dst, int m, double scale = 1.0) const noexcept
     {
         int32_t index[runCapacity];
         double fraction[runCapacity];
-        runTaps(d, 1.0, index, fraction, m);
+        runTaps(d, 1.0, index, fraction, m, scale);
         if (const double* p = consecutive(index, m))
         {
             for (int i = 0; i < m; ++i)

@@ -167,12 +167,7 @@ namespace
                     line.readLinearRun((h + 1) * k.base[0], taps[h] + done, len);
             else
                 for (int h = 0; h < numHarmonics; ++h)
-                {
-                    double delays[chunkLength];
-                    for (int i = 0; i < len; ++i)
-                        delays[i] = (double) (h + 1) * k.base[done + i];
-                    line.readLinearRun(delays, taps[h] + done, len);
-                }
+                    line.readLinearRun(k.base + done, taps[h] + done, len, (double) (h + 1));
             line.writeRun(mono + done, len);
             done += len;
         }

@@ -7,19 +7,26 @@ namespace Quorvane::detail
 
 namespace
 {
+    /** e^(1/d) by its series, in extended precision, for the tables' row steps. */
+    constexpr long double expOfReciprocal(int d)
+    {
+        long double sum = 1, term = 1;
+        for (int n = 1; n < 30; ++n)
+        {
+            term = term / d / n;
+            sum += term;
+        }
+        return sum;
+    }
+
     // Built at compile time in extended precision, so the table is plain read-only data.
     constexpr TanhTable makeTanhTable()
     {
         using Real = long double;
         TanhTable table {};
 
-        // e^(1/16) by its series; e^(2a) at a = j/32 is its j-th power.
-        Real step = 1, term = 1;
-        for (int n = 1; n < 30; ++n)
-        {
-            term = term / 16 / n;
-            step += term;
-        }
+        // e^(2a) at a = j/32 is the j-th power of e^(1/16).
+        const Real step = expOfReciprocal(16);
 
         Real p = 1; // e^(2a)
         for (int row = 0; row < tanhNumRows; ++row)
@@ -46,13 +53,8 @@ namespace
         using Real = long double;
         TanhLoopTable table {};
 
-        // e^(1/64) by its series; e^(2a) at a = j/128 is its j-th power.
-        Real step = 1, term = 1;
-        for (int n = 1; n < 30; ++n)
-        {
-            term = term / 64 / n;
-            step += term;
-        }
+        // e^(2a) at a = j/128 is the j-th power of e^(1/64).
+        const Real step = expOfReciprocal(64);
 
         Real p = 1; // e^(2a)
         for (int row = 0; row < tanhLoopNumRows; ++row)
